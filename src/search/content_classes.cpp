@@ -1,12 +1,16 @@
 #include "search/content_classes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/file_reader.h"
+#include "platform/open_files.h"
 
 namespace search {
 
@@ -15,9 +19,9 @@ namespace {
 constexpr std::int64_t kHeadBytes = 4096;
 constexpr std::int64_t kTailBytes = 4096;
 // The middle is read in chunks that start at the first size and double with each step up to the
-// largest, or smaller ones in a class so large that the memory budget would not hold a chunk of
-// each: files that differ early cost little, and identical ones are read in long runs with few
-// calls.
+// largest, or smaller ones when the memory budget would not hold a chunk of each representative
+// (each file of a small class, each distinct range seen last in a larger one): files that differ
+// early cost little, and identical ones are read in long runs with few calls.
 constexpr std::int64_t kFirstMiddleChunk = 32 * 1024;
 constexpr std::int64_t kLargestMiddleChunk = 256 * 1024;
 // Files from this size on are read with the system's read-ahead for sequential reading.
@@ -25,11 +29,11 @@ constexpr std::int64_t kSequentialAdviceSize = 1024 * 1024;
 // Classes up to this size compare each range with every representative directly; larger ones
 // bucket the ranges by hash first.
 constexpr std::size_t kLinearCompareLimit = 8;
-// The part of the memory budget that a class bucketed by hash may hold: a representative whose
-// bytes are not held is read again only when a range's hash matches it.
-constexpr std::size_t kHashedClassBudget = 32 * 1024;
-// Classes up to this size keep their files open from range to range.
-constexpr std::size_t kKeepOpenLimit = 256;
+// How many files a classifier keeps open from range to range unless told otherwise.
+constexpr std::size_t kDefaultKeepOpen = 256;
+// When no file handle is free, opening a file is tried again after each step, for this many.
+constexpr auto kHandleWaitStep = std::chrono::milliseconds(10);
+constexpr int kHandleWaitSteps = 500;
 
 std::uint64_t HashBytes(const unsigned char* bytes, std::size_t length) {
     std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ length;
@@ -51,6 +55,7 @@ std::uint64_t HashBytes(const unsigned char* bytes, std::size_t length) {
 struct ContentClassifier::Step {
     enum class Stage { Start, Head, Tail, Middle } Stage = Stage::Start;
     Range Current;
+    std::size_t Representatives = 1;  // the distinct bytes that the last range had
 };
 
 namespace {
@@ -121,12 +126,14 @@ ContentClassifier::ContentClassifier(std::function<std::string(int slot)> pathOf
     : m_pathOf(std::move(pathOf)),
       m_shouldStop(std::move(shouldStop)),
       m_memoryBudget(memoryBudget),
+      m_keepOpen(kDefaultKeepOpen),
       m_hash(HashBytes) {}
 
-RunGroups ContentClassifier::Classify(std::int64_t size, const std::vector<RunFile>& files) {
+RunOutcome ContentClassifier::Classify(std::int64_t size, const std::vector<RunFile>& files) {
     m_size = size;
     m_files = &files;
     m_groups.clear();
+    m_states.assign(files.size(), FileState{});
     if (files.size() >= 2) {
         m_next.assign(files.size(), 0);
         std::vector<int> all(files.size());
@@ -137,12 +144,14 @@ RunGroups ContentClassifier::Classify(std::int64_t size, const std::vector<RunFi
     }
     std::sort(m_groups.begin(), m_groups.end(),
               [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
-    return std::move(m_groups);
-}
-
-std::size_t ContentClassifier::HeldBudget(std::size_t classSize) const {
-    return classSize > kLinearCompareLimit ? std::min(m_memoryBudget, kHashedClassBudget)
-                                           : m_memoryBudget;
+    RunOutcome outcome{.Groups = std::move(m_groups), .Skipped = {}};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (m_states[i].Failed) {
+            outcome.Skipped.push_back(
+                {m_pathOf(files[i].Slot), m_states[i].Reason, m_states[i].Error});
+        }
+    }
+    return outcome;
 }
 
 bool ContentClassifier::NextStep(Step& step, std::size_t classSize) const {
@@ -167,8 +176,13 @@ bool ContentClassifier::NextStep(Step& step, std::size_t classSize) const {
             if (begin >= tailBegin) {
                 return false;
             }
-            const std::int64_t budgetChunk = static_cast<std::int64_t>(
-                HeldBudget(classSize) / std::max<std::size_t>(classSize, 1));
+            // A small class holds a chunk of every file, as it compares each with all the others
+            // that differ so far; a larger one one of every distinct range, and reads the others
+            // again only to confirm a hash that matches.
+            const std::size_t holders =
+                classSize <= kLinearCompareLimit ? classSize : step.Representatives;
+            const auto budgetChunk =
+                static_cast<std::int64_t>(m_memoryBudget / std::max<std::size_t>(holders, 1));
             const std::int64_t grown = step.Stage == Step::Stage::Tail
                                            ? kFirstMiddleChunk
                                            : 2 * (step.Current.End - step.Current.Begin);
@@ -182,38 +196,96 @@ bool ContentClassifier::NextStep(Step& step, std::size_t classSize) const {
     return false;
 }
 
-void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
-    const std::vector<RunFile>& files = *m_files;
-    std::unordered_map<int, platform::FileReader> openFiles;
-    const bool keepOpen = members.size() <= kKeepOpenLimit;
-    const auto readRange = [&](int position, const Range& range,
-                               std::vector<unsigned char>& buffer) {
-        const auto length = static_cast<std::size_t>(range.End - range.Begin);
-        buffer.resize(std::max<std::size_t>(length, 1));
-        platform::FileReader local;
-        platform::FileReader* reader = &local;
-        if (keepOpen) {
-            reader = &openFiles[position];
+void ContentClassifier::LeaveOut(int position, SkipReason reason, std::error_code error) {
+    FileState& state = m_states[static_cast<std::size_t>(position)];
+    if (!state.Failed) {
+        state.Failed = true;
+        state.Reason = reason;
+        state.Error = error;
+    }
+}
+
+platform::FileReader ContentClassifier::Open(int position, OpenFiles& openFiles) {
+    const std::string path = m_pathOf((*m_files)[static_cast<std::size_t>(position)].Slot);
+    for (int waits = 0;;) {
+        platform::FileReader reader(path);
+        if (reader.IsOpen() || !platform::IsOutOfFileHandles(reader.Error())) {
+            return reader;
         }
-        if (!reader->IsOpen()) {
-            *reader =
-                platform::FileReader(m_pathOf(files[static_cast<std::size_t>(position)].Slot));
+        // No handle is free: make room with the files kept open here, and keep fewer from now on;
+        // when there are none, wait for other threads or programs to close some.
+        if (!openFiles.empty()) {
+            m_keepOpen = openFiles.size() / 2;
+            openFiles.clear();
+            continue;
+        }
+        if (waits++ == kHandleWaitSteps || m_shouldStop()) {
+            return reader;
+        }
+        std::this_thread::sleep_for(kHandleWaitStep);
+    }
+}
+
+bool ContentClassifier::ReadRange(int position, const Range& range,
+                                  std::vector<unsigned char>& buffer, OpenFiles& openFiles) {
+    const auto length = static_cast<std::size_t>(range.End - range.Begin);
+    buffer.resize(std::max<std::size_t>(length, 1));
+    platform::FileReader local;
+    platform::FileReader* reader = &local;
+    if (const auto open = openFiles.find(position); open != openFiles.end()) {
+        reader = &open->second;
+    } else {
+        local = Open(position, openFiles);
+        if (!local.IsOpen()) {
+            // Without a system error the path no longer leads to a regular file.
+            LeaveOut(position, local.Error() ? SkipReason::FileUnreadable : SkipReason::FileChanged,
+                     local.Error());
+            return false;
+        }
+        FileState& state = m_states[static_cast<std::size_t>(position)];
+        if (!state.Opened) {
             // A file whose size changed since the walk must not pass for one that did not.
-            if (!reader->IsOpen() || reader->Size() != m_size) {
+            if (local.Size() != m_size) {
+                LeaveOut(position, SkipReason::FileChanged);
                 return false;
             }
-            if (m_size >= kSequentialAdviceSize) {
-                reader->AdviseSequential();
-            }
+            state.Opened = true;
+            state.Version = local.Stamp();
+        } else if (local.Stamp() != state.Version) {
+            LeaveOut(position, SkipReason::FileChanged);
+            return false;
         }
-        const std::int64_t got = reader->ReadAt(range.Begin, buffer.data(), length);
-        if (m_bytesRead != nullptr && got > 0) {
-            m_bytesRead->fetch_add(got, std::memory_order_relaxed);
+        if (m_size >= kSequentialAdviceSize) {
+            local.AdviseSequential();
         }
-        buffer.resize(length);
-        return got == static_cast<std::int64_t>(length);
-    };
+        if (openFiles.size() < m_keepOpen) {
+            reader = &(openFiles[position] = std::move(local));
+        }
+    }
+    const std::int64_t got = reader->ReadAt(range.Begin, buffer.data(), length);
+    if (m_bytesRead != nullptr && got > 0) {
+        m_bytesRead->fetch_add(got, std::memory_order_relaxed);
+    }
+    if (m_afterRead) {
+        m_afterRead((*m_files)[static_cast<std::size_t>(position)].Slot, range.Begin);
+    }
+    buffer.resize(length);
+    if (got == static_cast<std::int64_t>(length)) {
+        return true;
+    }
+    // A read error, or a file that became shorter since it was opened: what the buffer holds
+    // beyond the bytes read is another file's.
+    if (got < 0) {
+        LeaveOut(position, SkipReason::FileUnreadable, reader->Error());
+    } else {
+        LeaveOut(position, SkipReason::FileChanged);
+    }
+    openFiles.erase(position);
+    return false;
+}
 
+void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
+    OpenFiles openFiles;
     while (NextStep(step, members.size())) {
         const Range range = step.Current;
         const auto length = static_cast<std::size_t>(range.End - range.Begin);
@@ -221,21 +293,19 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
         std::vector<Representative> representatives;
         representatives.reserve(members.size());
         HashIndex byHash;
+        std::size_t recent = 0;  // the representative that the last file matched or started
         std::vector<unsigned char>& held = m_held;
         std::vector<unsigned char>& bytes = m_bytes;
-        const std::size_t heldBudget = HeldBudget(members.size());
         held.clear();
-        held.reserve(std::min(heldBudget, members.size() * length));
+        held.reserve(std::min(m_memoryBudget, members.size() * length));
 
         for (int position : members) {
             if (m_shouldStop()) {
                 return;
             }
-            if (!readRange(position, range, bytes)) {
-                openFiles.erase(position);
-                continue;  // Unreadable as far as its size: it matches nothing.
+            if (!ReadRange(position, range, bytes, openFiles)) {
+                continue;  // It matches nothing.
             }
-            const std::uint64_t hash = hashed ? m_hash(bytes.data(), length) : 0;
             const auto sameBytes = [&](const Representative& candidate) {
                 if (length == 0) {
                     return true;
@@ -244,12 +314,22 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
                     return std::memcmp(held.data() + candidate.HeldAt, bytes.data(), length) == 0;
                 }
                 // The budget held no bytes for this representative: read them again to confirm.
-                return readRange(candidate.First, range, m_confirm) &&
+                return !m_states[static_cast<std::size_t>(candidate.First)].Failed &&
+                       ReadRange(candidate.First, range, m_confirm, openFiles) &&
                        std::memcmp(m_confirm.data(), bytes.data(), length) == 0;
             };
             Representative* match = nullptr;
+            std::uint64_t hash = 0;
             if (hashed) {
-                match = byHash.Find(hash, representatives, sameBytes);
+                // Copies come together: the held bytes that the last file matched are tried
+                // first, which spares hashing the range of each copy.
+                if (recent < representatives.size() && representatives[recent].HeldAt != kNotHeld &&
+                    sameBytes(representatives[recent])) {
+                    match = &representatives[recent];
+                } else {
+                    hash = m_hash(bytes.data(), length);
+                    match = byHash.Find(hash, representatives, sameBytes);
+                }
             } else {
                 for (Representative& candidate : representatives) {
                     if (sameBytes(candidate)) {
@@ -259,13 +339,14 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
                 }
             }
             if (match != nullptr) {
+                recent = static_cast<std::size_t>(match - representatives.data());
                 m_next[static_cast<std::size_t>(match->Last)] = position;
                 match->Last = position;
                 ++match->Count;
                 continue;
             }
             Representative fresh{.Hash = hash, .First = position, .Last = position};
-            if (held.size() + length <= heldBudget) {
+            if (held.size() + length <= m_memoryBudget) {
                 fresh.HeldAt = held.size();
                 held.insert(held.end(), bytes.begin(), bytes.begin() + length);
             }
@@ -273,12 +354,19 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
             if (hashed) {
                 byHash.AddLast(representatives);
             }
+            recent = representatives.size() - 1;
         }
+        step.Representatives = representatives.size();
 
         std::vector<std::vector<int>> subclasses;
         for (const Representative& representative : representatives) {
-            if (representative.Count >= 2) {
-                subclasses.push_back(MembersOf(representative.First, representative.Count));
+            std::vector<int> subclass = MembersOf(representative.First, representative.Count);
+            // A representative that could not be read again to confirm a match is left out.
+            std::erase_if(subclass, [&](int position) {
+                return m_states[static_cast<std::size_t>(position)].Failed;
+            });
+            if (subclass.size() >= 2) {
+                subclasses.push_back(std::move(subclass));
             }
         }
         if (subclasses.empty()) {
@@ -292,6 +380,10 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
             return;
         }
         members = std::move(subclasses.front());
+        // The files that dropped out give their handles back.
+        std::erase_if(openFiles, [&](const OpenFiles::value_type& open) {
+            return !std::binary_search(members.begin(), members.end(), open.first);
+        });
     }
     EmitIdenticalFiles(members);
 }
@@ -307,17 +399,30 @@ std::vector<int> ContentClassifier::MembersOf(int first, int count) const {
 
 void ContentClassifier::EmitIdenticalFiles(const std::vector<int>& members) {
     const std::vector<RunFile>& files = *m_files;
-    std::vector<bool> grouped(members.size(), false);
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    // The bytes of these files are compared. One that changed since it was first opened may have
+    // been read partly before and partly after the change: it is left out.
+    std::vector<int> unchanged;
+    for (int position : members) {
+        const FileState& state = m_states[static_cast<std::size_t>(position)];
+        const std::optional<platform::FileStamp> now =
+            platform::ReadFileStamp(m_pathOf(files[static_cast<std::size_t>(position)].Slot));
+        if (!now || *now != state.Version) {
+            LeaveOut(position, SkipReason::FileChanged);
+        } else {
+            unchanged.push_back(position);
+        }
+    }
+    std::vector<bool> grouped(unchanged.size(), false);
+    for (std::size_t i = 0; i < unchanged.size(); ++i) {
         if (grouped[i]) {
             continue;
         }
         grouped[i] = true;
-        std::vector<int> group = {files[static_cast<std::size_t>(members[i])].Slot};
+        std::vector<int> group = {files[static_cast<std::size_t>(unchanged[i])].Slot};
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities = {
-            files[static_cast<std::size_t>(members[i])].Identity};
-        for (std::size_t k = i + 1; k < members.size(); ++k) {
-            const RunFile& candidate = files[static_cast<std::size_t>(members[k])];
+            files[static_cast<std::size_t>(unchanged[i])].Identity};
+        for (std::size_t k = i + 1; k < unchanged.size(); ++k) {
+            const RunFile& candidate = files[static_cast<std::size_t>(unchanged[k])];
             // Hard links are one file: it never forms a group with itself.
             if (!grouped[k] && identities.insert(candidate.Identity).second) {
                 grouped[k] = true;
