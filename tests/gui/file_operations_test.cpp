@@ -349,14 +349,19 @@ void FileOperationsTest::OneActionDeletesAtMostOneFile() {
 
 void FileOperationsTest::FailedDeleteChangesNothing_data() {
     QTest::addColumn<QString>("cause");
-    QTest::newRow("file gone") << "gone";
-    QTest::newRow("another file in its place") << "replaced";
-    QTest::newRow("file changed since the search") << "changed";
-    QTest::newRow("no usable trash") << "no trash";
+    QTest::addColumn<QString>("reason");
+    const QString changed = QStringLiteral("検索の後で変わりました");
+    QTest::newRow("file gone") << "gone" << changed;
+    QTest::newRow("another file in its place") << "replaced" << changed;
+    QTest::newRow("file changed since the search") << "changed" << changed;
+    // The system's own words when it says why.
+    QTest::newRow("no usable trash")
+        << "no trash" << QString::fromLocal8Bit(std::generic_category().message(ENOTDIR));
 }
 
 void FileOperationsTest::FailedDeleteChangesNothing() {
     QFETCH(QString, cause);
+    QFETCH(QString, reason);
     const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}});
     const std::string path = Tree() + "/b/x.txt";
     if (cause == "gone") {
@@ -384,7 +389,11 @@ void FileOperationsTest::FailedDeleteChangesNothing() {
     QCOMPARE(Page().Groups().index(0, 1).data().toString(), QStringLiteral("3"));
     QCOMPARE(m_window->Results().Group(group).MemberCount, 3);
     QCOMPARE(Exists(path), cause != "gone");
-    QVERIFY(m_messages->Texts.isEmpty());
+    // The user learns that the file stayed, and why.
+    QCOMPARE(
+        m_messages->Texts,
+        QStringList{
+            QStringLiteral("%1 を削除出来ません（%2）").arg(QString::fromStdString(path), reason)});
 }
 
 void FileOperationsTest::MoveReplacesASameNamedFileThroughTheTrash() {
@@ -429,11 +438,15 @@ void FileOperationsTest::MoveReplacesASameNamedFileThroughTheTrash() {
 void FileOperationsTest::RefusedMoveChangesNothing_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another file in its place") << "replaced" << QString();
+    QTest::newRow("another file in its place")
+        << "replaced" << QStringLiteral("を移動出来ません（検索の後で変わりました）");
     QTest::newRow("attributes the target cannot keep")
         << "attributes"
         << QStringLiteral("の拡張属性（ACL を含む）を移動先で保てないため、移動しませんでした");
-    QTest::newRow("the move fails") << "fails" << QString();
+    QTest::newRow("the move fails")
+        << "fails"
+        << QStringLiteral("を移動出来ません（%1）")
+               .arg(QString::fromLocal8Bit(std::generic_category().message(EIO)));
 }
 
 void FileOperationsTest::RefusedMoveChangesNothing() {
@@ -472,11 +485,7 @@ void FileOperationsTest::RefusedMoveChangesNothing() {
     QVERIFY(testing_support::NamesIn(Tree() + "/d").empty());
     QCOMPARE(Cell(*row, 1), QString::fromStdString(Tree() + "/a/"));
     QCOMPARE(Member(*row).Folder, Tree() + "/a/");
-    if (message.isEmpty()) {
-        QVERIFY(m_messages->Texts.isEmpty());
-    } else {
-        QCOMPARE(m_messages->Texts, QStringList{QString::fromStdString(source) + " " + message});
-    }
+    QCOMPARE(m_messages->Texts, QStringList{QString::fromStdString(source) + " " + message});
 }
 
 void FileOperationsTest::MoveOntoAnotherMemberTakesThatMemberOut() {
