@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -283,6 +284,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const std::string& folder : folders) {
+        if (!platform::Exists(folder)) {
+            return UsageError(folder + ": " +
+                              std::make_error_code(std::errc::no_such_file_or_directory).message());
+        }
         if (!platform::IsFolder(folder)) {
             return UsageError("not a folder: " + folder);
         }

@@ -237,7 +237,8 @@ TEST(DoppletFind, NamesAnArgumentProblemInOneLineAndPointsToTheHelp) {
         {"--mode", "--mode needs a value"},
         {"--json -0 " + Quoted(tree.Root()), "--json and -0 cannot be used together"},
         {"", "no folder given"},
-        {Quoted(tree.Path("missing")), "not a folder: " + tree.Path("missing")},
+        {Quoted(tree.Path("missing")), tree.Path("missing") + ": No such file or directory"},
+        {Quoted(tree.File("file", "x")), "not a folder: " + tree.Path("file")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
