@@ -38,7 +38,8 @@ void SFileSearch::WalkFolder(const std::string& folder) {
         }
         std::string path = base + entry.Name;
         // What the user chose to leave out is neither walked nor named as skipped.
-        const bool leftOut = m_filter.LeavesOutName(entry.Name, path);
+        const bool leftOut =
+            m_filter.LeavesOutName(entry.Name, path, entry.Kind == platform::EntryKind::Folder);
         if (entry.Error && entry.Error != std::errc::no_such_file_or_directory && !leftOut) {
             // An entry that vanished since the listing is simply gone; any other failure means
             // a file or folder that is there but could not be looked at.
