@@ -37,7 +37,11 @@ void SFileSearch::NamePass() {
         StatusText = m_table.PathOf(m_table[j]);
         RequestStatusUpdate();
 
+        // Every name of the run stands in its group, the names of a file with several links
+        // too; the names of one file alone form no group.
+        std::vector<int> run = {j};
         BeginMembers(j);
+        bool otherFiles = false;
         int k = j + 1;
         for (; k < m_table.WorkLength; ++k) {
             if (MustStop() || m_table[k].IsSentinel()) {
@@ -47,24 +51,28 @@ void SFileSearch::NamePass() {
             if (candidate.empty()) {
                 continue;
             }
-            // The end of the run first: another name of a member's file must not carry the run
-            // on into the names that follow, whose groups would be lost.
             if (codePage.CompareNames(reference, candidate) != 0) {
                 break;
             }
-            if (IsMember(k) || m_table[k].Group != 0) {
+            if (m_table[k].Group != 0) {
                 continue;
             }
-            AssignGroup(j, k);
-            // Members of one group must be equal under SizeOrder when PostGroups sorts them.
-            m_table[k].Size = m_table[j].Size;
+            run.push_back(k);
+            if (!IsMember(k)) {
+                m_memberFiles.insert(m_table[k].Identity);
+                otherFiles = true;
+            }
         }
-        if (m_table[j].Group != 0) {
-            PostGroups(j, k);
-            j = k;
-        } else {
-            ++j;
+        if (otherFiles) {
+            ++GroupCounter;
+            for (int slot : run) {
+                m_table[slot].Group = GroupCounter;
+                // Members of one group must be equal under SizeOrder when PostSlots sorts them.
+                m_table[slot].Size = m_table[j].Size;
+            }
+            PostSlots(run);
         }
+        j = k;
     }
 }
 
