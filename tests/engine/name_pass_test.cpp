@@ -5,7 +5,7 @@
 #include <cctype>
 #include <ostream>
 
-#include "search/Search_func.h"
+#include "search/phase.h"
 #include "search/search.h"
 #include "support/case_names.h"
 #include "support/recording_host.h"
