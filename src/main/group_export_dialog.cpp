@@ -49,10 +49,11 @@ void GroupExportDialog::Export(const search::ResultTable& table, const GroupList
     for (int row = 0; row < groups.Count(); ++row) {
         listed.push_back(&table.Group(groups.GroupAt(row)));
     }
-    const func::ExportFormat format = m_dialog->selectedNameFilter() == kJsonFilter
-                                          ? func::ExportFormat::JsonLines
-                                          : func::ExportFormat::Csv;
     const std::string path = PathBytes(chosen.front());
+    // A typed extension outweighs the filter that was chosen last.
+    const func::ExportFormat format = func::ExportFormatFor(
+        path, m_dialog->selectedNameFilter() == kJsonFilter ? func::ExportFormat::JsonLines
+                                                            : func::ExportFormat::Csv);
     if (const std::error_code error = func::SaveGroupExport(path, listed, format)) {
         UserDialogs::Show(m_parent, QMessageBox::Warning,
                           QStringLiteral("%1 に書き込めません（%2）")

@@ -660,16 +660,29 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups_data() {
+    // The filter chosen last, the name typed, the file written and whether it holds JSON lines.
+    QTest::addColumn<bool>("jsonFilter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("json");
-    QTest::newRow("CSV") << false;
-    QTest::newRow("JSON lines") << true;
+    QTest::newRow("CSV") << false << "export"
+                         << "export.csv" << false;
+    QTest::newRow("JSON lines") << true << "export"
+                                << "export.jsonl" << true;
+    QTest::newRow("typed .csv, JSON filter") << true << "plain.csv"
+                                             << "plain.csv" << false;
+    QTest::newRow("typed .jsonl, CSV filter") << false << "x.jsonl"
+                                              << "x.jsonl" << true;
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups() {
+    QFETCH(bool, jsonFilter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     QFETCH(bool, json);
     const int first = AddGroup({"a/写真.jpg", "b/写真.jpg"}, "photo");
     const int second = AddGroup({"c/x,1", "c/x\"2"}, "quoted");
-    const QString target = m_tree->path() + "/export";
+    const QString target = m_tree->path() + '/' + typed;
     QString title;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
         auto* save = qobject_cast<QFileDialog*>(&dialog);
@@ -678,7 +691,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
         }
         title = save->windowTitle();
         // As the user's choice of a filter does.
-        save->selectNameFilter(save->nameFilters().at(json ? 1 : 0));
+        save->selectNameFilter(save->nameFilters().at(jsonFilter ? 1 : 0));
         emit save->filterSelected(save->selectedNameFilter());
         save->selectFile(target);
         return QDialog::Accepted;
@@ -688,7 +701,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
 
     QCOMPARE(title, QStringLiteral("検索結果の書き出し"));
     QVERIFY(m_messages.isEmpty());
-    QFile file(target + (json ? ".jsonl" : ".csv"));
+    QFile file(m_tree->path() + '/' + written);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray bytes = file.readAll();
     const search::ResultTable& results = m_window->Results();
