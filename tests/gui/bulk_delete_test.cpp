@@ -529,14 +529,16 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce_data() {
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("repeats marked as repeats") << true;
+    QTest::addColumn<QString>("delivery");
+    QTest::newRow("repeats marked as repeats") << "marked";
     // Some systems deliver a held key as presses without a release between them.
-    QTest::newRow("repeats as presses without a release") << false;
+    QTest::newRow("repeats as presses without a release") << "presses";
+    // An X server: a release and a press with the same time stamp every 40 ms.
+    QTest::newRow("as an X server sends it") << "x";
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce() {
-    QFETCH(bool, marked);
+    QFETCH(QString, delivery);
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
     QTableWidget* list = DelListForm->ProgressList;
@@ -549,17 +551,31 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
 
     // Held down on b/x.txt's row; meanwhile c/x.txt's row is chosen.
     list->selectRow(3);
-    key(true, false);
-    list->selectRow(4);
-    for (int i = 0; i < 5; ++i) {
-        key(true, marked);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 10000);
+        list->selectRow(4);
+        for (unsigned long at = 10500; at < 11000; at += 40) {
+            SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, at);
+            SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, at);
+        }
+        SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11000);
+    } else {
+        key(true, false);
+        list->selectRow(4);
+        for (int i = 0; i < 5; ++i) {
+            key(true, delivery == "marked");
+        }
     }
     QVERIFY(QFile::exists(Path("b/x.txt")));
     QVERIFY(!QFile::exists(Path("c/x.txt")));
 
     // Let go and pressed again.
-    key(false, false);
-    key(true, false);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+    } else {
+        key(false, false);
+        key(true, false);
+    }
     QVERIFY(QFile::exists(Path("c/x.txt")));
 }
 
