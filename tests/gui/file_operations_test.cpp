@@ -993,6 +993,13 @@ void FileOperationsTest::ContentOfAMemberChangedSinceIsUnknown() {
     QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
              (QStringList{"同一", "同一", ""}));
 
+    // When b changes too, the first member has no copy left that is known to hold its bytes.
+    WriteFile(Tree() + "/b/x.txt", "diff");
+    GroupView()->clearSelection();
+    SelectGroup(group);
+    QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
+             (QStringList{"", "", ""}));
+
     // A first member that changed leaves every comparison unknown.
     WriteFile(Tree() + "/a/x.txt", "new!");
     GroupView()->clearSelection();
