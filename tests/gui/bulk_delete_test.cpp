@@ -709,14 +709,16 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce_data() {
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("repeats marked as repeats") << true;
+    QTest::addColumn<QString>("delivery");
+    QTest::newRow("repeats marked as repeats") << "marked";
     // Some systems deliver a held key as presses without a release between them.
-    QTest::newRow("repeats as presses without a release") << false;
+    QTest::newRow("repeats as presses without a release") << "presses";
+    // An X server: a release and a press with the same time stamp every 40 ms.
+    QTest::newRow("as an X server sends it") << "x";
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce() {
-    QFETCH(bool, marked);
+    QFETCH(QString, delivery);
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
@@ -731,17 +733,31 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
 
     // Held down on b/x.txt's row; meanwhile c/x.txt's row is chosen.
     list->selectRow(3);
-    key(true, false);
-    list->selectRow(4);
-    for (int i = 0; i < 5; ++i) {
-        key(true, marked);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 10000);
+        list->selectRow(4);
+        for (unsigned long at = 10500; at < 11000; at += 40) {
+            SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, at);
+            SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, at);
+        }
+        SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11000);
+    } else {
+        key(true, false);
+        list->selectRow(4);
+        for (int i = 0; i < 5; ++i) {
+            key(true, delivery == "marked");
+        }
     }
     QVERIFY(QFile::exists(Path("b/x.txt")));
     QVERIFY(!QFile::exists(Path("c/x.txt")));
 
     // Let go and pressed again.
-    key(false, false);
-    key(true, false);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+    } else {
+        key(false, false);
+        key(true, false);
+    }
     QVERIFY(QFile::exists(Path("c/x.txt")));
 }
 
@@ -844,16 +860,29 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups_data() {
+    // The filter chosen last, the name typed, the file written and whether it holds JSON lines.
+    QTest::addColumn<bool>("jsonFilter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("json");
-    QTest::newRow("CSV") << false;
-    QTest::newRow("JSON lines") << true;
+    QTest::newRow("CSV") << false << "export"
+                         << "export.csv" << false;
+    QTest::newRow("JSON lines") << true << "export"
+                                << "export.jsonl" << true;
+    QTest::newRow("typed .csv, JSON filter") << true << "plain.csv"
+                                             << "plain.csv" << false;
+    QTest::newRow("typed .jsonl, CSV filter") << false << "x.jsonl"
+                                              << "x.jsonl" << true;
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups() {
+    QFETCH(bool, jsonFilter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     QFETCH(bool, json);
     const int first = AddGroup({"a/写真.jpg", "b/写真.jpg"}, "photo");
     const int second = AddGroup({"c/x,1", "c/x\"2"}, "quoted");
-    const QString target = m_tree->path() + "/export";
+    const QString target = m_tree->path() + '/' + typed;
     QString title;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
         auto* save = qobject_cast<QFileDialog*>(&dialog);
@@ -862,7 +891,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
         }
         title = save->windowTitle();
         // As the user's choice of a filter does.
-        save->selectNameFilter(save->nameFilters().at(json ? 1 : 0));
+        save->selectNameFilter(save->nameFilters().at(jsonFilter ? 1 : 0));
         emit save->filterSelected(save->selectedNameFilter());
         save->selectFile(target);
         return QDialog::Accepted;
@@ -873,7 +902,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
 
     QCOMPARE(title, QStringLiteral("検索結果の書き出し"));
     QVERIFY(m_messages.isEmpty());
-    QFile file(target + (json ? ".jsonl" : ".csv"));
+    QFile file(m_tree->path() + '/' + written);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray bytes = file.readAll();
     const search::ResultTable& results = m_window->Results();

@@ -856,14 +856,21 @@ void FileOperationsTest::FailedUndoMayBeTriedAgain() {
 }
 
 void FileOperationsTest::HeldCtrlZPutsBackOneFile_data() {
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("repeats marked as repeats") << true;
-    // Some systems deliver a held key as presses without a release between them.
-    QTest::newRow("repeats as presses without a release") << false;
+    QTest::addColumn<QString>("delivery");
+    QTest::addColumn<bool>("onMembers");
+    for (const bool onMembers : {false, true}) {
+        const char* list = onMembers ? ", member list" : ", group list";
+        QTest::addRow("repeats marked as repeats%s", list) << "marked" << onMembers;
+        // Some systems deliver a held key as presses without a release between them.
+        QTest::addRow("presses without a release%s", list) << "presses" << onMembers;
+        // An X server: a release and a press with the same time stamp every 40 ms.
+        QTest::addRow("as an X server sends it%s", list) << "x" << onMembers;
+    }
 }
 
 void FileOperationsTest::HeldCtrlZPutsBackOneFile() {
-    QFETCH(bool, marked);
+    QFETCH(QString, delivery);
+    QFETCH(bool, onMembers);
     const int group = AddGroup(
         {{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}, {"d/x.txt", "same"}});
     for (const char* folder : {"b", "c", "d"}) {
@@ -872,22 +879,36 @@ void FileOperationsTest::HeldCtrlZPutsBackOneFile() {
         Action("DetailDelete")->trigger();
     }
     QCOMPARE(m_window->Results().Group(group).MemberCount, 1);
-    GroupView()->setFocus();
-    const auto key = [this](bool press, bool repeat) {
-        QTest::simulateEvent(GroupView(), press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QWidget* list = onMembers ? static_cast<QWidget*>(MemberView()) : GroupView();
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    const auto key = [list](bool press, bool repeat) {
+        QTest::simulateEvent(list, press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
     };
 
-    key(true, false);
-    for (int i = 0; i < 5; ++i) {
-        key(true, marked);
+    // Held for a second.
+    if (delivery == "x") {
+        HoldXKey(list, Qt::Key_Z, Qt::ControlModifier, 10000, 1000);
+    } else {
+        key(true, false);
+        for (int i = 0; i < 5; ++i) {
+            key(true, delivery == "marked");
+        }
     }
     QCOMPARE(ReadFile(Tree() + "/d/x.txt"), std::string("same"));
     QVERIFY(!Exists(Tree() + "/c/x.txt"));
     QCOMPARE(m_window->Results().Group(group).MemberCount, 2);
 
     // Let go and pressed again: the next one.
-    key(false, false);
-    key(true, false);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+        SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11300);
+    } else {
+        key(false, false);
+        key(true, false);
+    }
     QCOMPARE(ReadFile(Tree() + "/c/x.txt"), std::string("same"));
     QVERIFY(!Exists(Tree() + "/b/x.txt"));
 }
@@ -980,6 +1001,13 @@ void FileOperationsTest::ContentOfAMemberChangedSinceIsUnknown() {
     SelectGroup(group);
     QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
              (QStringList{"同一", "同一", ""}));
+
+    // When b changes too, the first member has no copy left that is known to hold its bytes.
+    WriteFile(Tree() + "/b/x.txt", "diff");
+    GroupView()->clearSelection();
+    SelectGroup(group);
+    QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
+             (QStringList{"", "", ""}));
 
     // A first member that changed leaves every comparison unknown.
     WriteFile(Tree() + "/a/x.txt", "new!");
