@@ -117,6 +117,7 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
         if (progress != nullptr) {
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             if (deleted) {
+                progress->FilesGone.fetch_add(1, std::memory_order_relaxed);
                 progress->BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
             }
         }
@@ -259,6 +260,7 @@ BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::R
             if (goes) {
                 ++plan.Files;
                 plan.Bytes += member.Stamp.Size;
+                progress.FilesGone.fetch_add(1, std::memory_order_relaxed);
                 progress.BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
             }
             calls.AddReportRow(member.FullPath(),

@@ -542,7 +542,7 @@ void FileOperationsController::BulkDelete() {
     };
     m_finishedSummary = [progress = m_bulkProgress] {
         return QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト")
-            .arg(ByteCountText(progress->FilesDone.load()),
+            .arg(ByteCountText(progress->FilesGone.load()),
                  ByteCountText(progress->BytesDone.load()));
     };
     StartOperation(Operation::Delete, std::move(work), [this, results] {

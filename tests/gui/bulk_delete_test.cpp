@@ -335,6 +335,8 @@ void BulkDeleteTest::FailedDeleteIsReportedAndStaysListed() {
     QCOMPARE(ReportRows(), expected);
     QVERIFY(QFile::exists(Path("b/locked.txt")));
     QCOMPARE(Trashed(), QStringList{"gone.txt"});
+    QCOMPARE(DelListForm->SummaryLabel->text(),
+             QStringLiteral("削除 1 ファイル、空いた容量 6 バイト"));
     // The file that stayed on disk is counted and listed, where the user may try again.
     QCOMPARE(Column(Page().Groups(), 1), QStringList{"2"});
     QVERIFY(Page().SelectGroup(Page().Groups().GroupAt(0)));
@@ -741,6 +743,7 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
             SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, at);
         }
         SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11000);
+        QVERIFY(OperationEnds());
     } else {
         key(true, false);
         list->selectRow(4);
@@ -754,6 +757,7 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
     // Let go and pressed again.
     if (delivery == "x") {
         SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+        QVERIFY(OperationEnds());
     } else {
         key(false, false);
         key(true, false);
