@@ -626,10 +626,15 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
                 break;
             }
             progress->SetCurrentPath(trashed.OriginalPath);
-            results->Push({row, restore(trashed)});
+            const std::error_code error = restore(trashed);
+            results->Push({row, error});
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
+            progress->FilesGone.fetch_add(error ? 0 : 1, std::memory_order_relaxed);
         }
         progress->SetCurrentPath(std::string());
+    };
+    m_finishedSummary = [progress = m_bulkProgress] {
+        return QStringLiteral("復元 %1 ファイル").arg(ByteCountText(progress->FilesGone.load()));
     };
     StartOperation(Operation::Restore, std::move(work), [this, results] {
         const std::vector<Restored> restored = results->TakeAll();

@@ -66,7 +66,7 @@ void MainStatusBar::ShowStatus(const QString& phase, const QString& path) {
 
 void MainStatusBar::ShowOperation(const QString& phase, const QString& progress,
                                   const std::string& path) {
-    StatusPanel1->setText(phase);
+    ShowOrHide(StatusPanel1, phase);
     StatusPanel2->setText(path.empty() ? progress
                                        : QStringLiteral("%1　%2").arg(progress, PathText(path)));
     StatusPanel0->update();

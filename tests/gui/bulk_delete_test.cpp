@@ -531,6 +531,7 @@ void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
     DelListForm->ListRestore->trigger();
     QVERIFY(OperationEnds());
     QVERIFY(Trashed().isEmpty());
+    QCOMPARE(DelListForm->SummaryLabel->text(), QStringLiteral("復元 10 ファイル"));
     for (int group = 0; group < kGroups; ++group) {
         QVERIFY(QFile::exists(
             Path(QStringLiteral("g%1/copy.txt").arg(group, 2, 10, QLatin1Char('0')))));
