@@ -1,0 +1,413 @@
+// Replacing surplus copies with hard links or clones: what each state of a member leads to, the
+// undo, and clones on a real btrfs.
+
+#include "func/link_replace.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "func/keep_rule.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using functest::NamesIn;
+using functest::ReadBytes;
+using functest::TempFolder;
+using functest::WriteFile;
+using platform::LinkKind;
+using testing_support::ScopedEnv;
+
+constexpr uid_t kNobody = 65534;
+
+search::ResultMember MemberOf(const std::string& path) {
+    search::ResultMember member;
+    member.Folder = path.substr(0, path.rfind('/') + 1);
+    member.Name = path.substr(path.rfind('/') + 1);
+    member.Stamp = *platform::ReadFileStamp(path);
+    return member;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    const struct stat first = StatOf(a);
+    const struct stat second = StatOf(b);
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A kept copy "keep/f" and a member "copy/f" with the same bytes, as a search found them, and a
+// trash of their own.
+struct LinkScene {
+    LinkScene() {
+        WriteFile(KeptPath, "same bytes");
+        WriteFile(MemberPath, "same bytes");
+        Found();
+    }
+    // The search looks at both files (again).
+    void Found() {
+        Group.Members = {MemberOf(KeptPath), MemberOf(MemberPath)};
+        Group.MemberCount = 2;
+    }
+    search::ResultMember& Kept() { return Group.Members[0]; }
+    search::ResultMember& Member() { return Group.Members[1]; }
+    std::vector<std::string> Trashed() const { return NamesIn(Folder / "data/Trash/files"); }
+
+    TempFolder Folder;
+    ScopedEnv DataHome{"XDG_DATA_HOME", Folder / "data"};
+    std::string KeptPath = Folder / "keep/f";
+    std::string MemberPath = Folder / "copy/f";
+    search::ResultGroup Group;
+    func::LinkCalls Calls;
+};
+
+struct StateCase {
+    const char* State;
+    LinkKind Kind;
+    // Brings the member (or its surroundings) into the state, after the search; false to skip
+    // the case here, with the reason in `skip`.
+    std::function<bool(LinkScene& scene, std::string& skip)> Make;
+    std::error_code Expected;  // clear: the member is replaced
+    const char* Shown;         // the reason as the window shows it
+};
+
+void RunCase(LinkScene& s, const StateCase& c) {
+    const struct stat before = StatOf(s.MemberPath);
+    const std::error_code error = func::LinkMember(s.Kept(), s.Member(), c.Kind, s.Calls);
+    EXPECT_EQ(error, c.Expected) << error.message();
+    EXPECT_EQ(func::LinkRefusalText(error), c.Shown);
+    if (!c.Expected) {
+        EXPECT_TRUE(SameFile(s.KeptPath, s.MemberPath));
+        EXPECT_EQ(s.Trashed().size(), 1U);
+        EXPECT_EQ(NamesIn(s.Folder / "copy"), std::vector<std::string>{"f"});
+        return;
+    }
+    // Refused: the member is the very file it was, nothing went to the trash, nothing was left.
+    const struct stat after = StatOf(s.MemberPath);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, before.st_nlink);
+    EXPECT_TRUE(s.Trashed().empty());
+    EXPECT_EQ(NamesIn(s.MemberPath.substr(0, s.MemberPath.rfind('/'))),
+              std::vector<std::string>{"f"});
+}
+
+TEST(LinkReplace, EachStateOfTheMemberHasItsOutcome) {
+    const auto nothing = [](LinkScene&, std::string&) { return true; };
+    const StateCase cases[] = {
+        {"same bytes", LinkKind::Hard, nothing, {}, ""},
+        {"changed stamp", LinkKind::Hard,
+         [](LinkScene& s, std::string&) {
+             WriteFile(s.MemberPath, "same bytes");  // rewritten
+             return true;
+         },
+         func::LinkRefusal::MemberChanged, "検索後に変更されました"},
+        {"kept copy changed", LinkKind::Hard,
+         [](LinkScene& s, std::string&) {
+             WriteFile(s.KeptPath, "same bytes");
+             return true;
+         },
+         func::LinkRefusal::KeptChanged, "残すファイルが検索後に変更されました"},
+        {"changed bytes", LinkKind::Hard,
+         [](LinkScene& s, std::string&) {
+             // Same size, other bytes, and found so: a name group, or a change the stamp missed.
+             WriteFile(s.MemberPath, "SAME BYTES");
+             s.Found();
+             return true;
+         },
+         func::LinkRefusal::BytesDiffer, "内容が残すファイルと違います"},
+        {"other file system", LinkKind::Hard,
+         [](LinkScene& s, std::string& skip) {
+             static TempFolder shm("/dev/shm");
+             if (StatOf(shm.Root()).st_dev == StatOf(s.KeptPath).st_dev) {
+                 skip = "/dev/shm is on the temporary folder's file system";
+                 return false;
+             }
+             s.MemberPath = shm / "f";
+             WriteFile(s.MemberPath, "same bytes");
+             s.Found();
+             return true;
+         },
+         platform::LinkErrc::OtherFileSystem, "別のファイルシステムです"},
+        {"no clone support", LinkKind::Clone,
+         [](LinkScene& s, std::string& skip) {
+             // The probe: FICLONE of a file onto a new one.
+             if (!system(("cp --reflink=always '" + s.KeptPath + "' '" + s.KeptPath +
+                          ".probe' 2>/dev/null")
+                             .c_str())) {
+                 unlink((s.KeptPath + ".probe").c_str());
+                 skip = "the temporary folder's file system clones";
+                 return false;
+             }
+             return true;
+         },
+         platform::LinkErrc::NoClones, "ファイルシステムがクローンに対応していません"},
+        {"already linked", LinkKind::Hard,
+         [](LinkScene& s, std::string&) {
+             unlink(s.MemberPath.c_str());
+             EXPECT_EQ(link(s.KeptPath.c_str(), s.MemberPath.c_str()), 0);
+             return true;
+         },
+         func::LinkRefusal::AlreadyLinked, "リンク済み"},
+        {"other mode", LinkKind::Hard,
+         [](LinkScene& s, std::string&) {
+             chmod(s.MemberPath.c_str(), 0600);
+             s.Found();
+             return true;
+         },
+         platform::LinkErrc::OwnerModeDiffer, "所有者か許可が違います"},
+        {"other extended attribute", LinkKind::Hard,
+         [](LinkScene& s, std::string& skip) {
+             if (setxattr(s.MemberPath.c_str(), "user.tag", "x", 1, 0) != 0) {
+                 skip = "no user extended attributes here";
+                 return false;
+             }
+             s.Found();
+             return true;
+         },
+         platform::LinkErrc::AttributesDiffer, "拡張属性かACLが違います"},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.State);
+        LinkScene scene;
+        std::string skip;
+        if (!c.Make(scene, skip)) {
+            std::printf("[ skipped  ] %s: %s\n", c.State, skip.c_str());
+            continue;
+        }
+        RunCase(scene, c);
+    }
+}
+
+// The must-not-delete list's choice: a protected member stays as it is, and links go to it.
+TEST(LinkReplace, ProtectedMembersAreNeverReplaced) {
+    LinkScene s;
+    const std::string third = s.Folder / "other/f";
+    WriteFile(third, "same bytes");
+    s.Group.Members.push_back(MemberOf(third));
+    const std::vector<bool> kept = func::ChooseKeptMembers(
+        s.Group.Members, func::KeepRule::FirstFound, {"/COPY/"}, platform::SystemCodePage());
+    for (std::size_t slot = 0; slot < kept.size(); ++slot) {
+        s.Group.Members[slot].DeleteMark = kept[slot] ? 0 : 1;
+    }
+    const ino_t protectedInode = StatOf(s.MemberPath).st_ino;
+    std::vector<std::string> reported;
+    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
+                                      [&](const func::LinkRow& row) {
+                                          EXPECT_FALSE(row.Error) << row.Error.message();
+                                          reported.push_back(row.Path);
+                                      }),
+              2);
+    EXPECT_EQ(reported, (std::vector<std::string>{s.KeptPath, third}));
+    EXPECT_EQ(StatOf(s.MemberPath).st_ino, protectedInode);
+    EXPECT_TRUE(SameFile(s.KeptPath, s.MemberPath));
+    EXPECT_TRUE(SameFile(third, s.MemberPath));
+}
+
+TEST(LinkReplace, UnwritableFolderIsRefusedAndLeftAsItWas) {
+    LinkScene s;
+    if (geteuid() == 0) {
+        for (const std::string& path :
+             {s.Folder.Root(), s.Folder / "keep", s.Folder / "copy", s.KeptPath, s.MemberPath}) {
+            ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        }
+        chmod(s.Folder.Root().c_str(), 0755);
+    }
+    chmod((s.Folder / "copy").c_str(), 0555);
+    s.Found();
+    const std::string failure = testing_support::RunWithoutPrivileges([&]() -> std::string {
+        const std::error_code error =
+            func::LinkMember(s.Kept(), s.Member(), LinkKind::Hard, s.Calls);
+        if (func::LinkRefusalText(error) != "フォルダに書き込めません") {
+            return "refused with: " + error.message();
+        }
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(SameFile(s.KeptPath, s.MemberPath));
+    EXPECT_EQ(NamesIn(s.Folder / "copy"), std::vector<std::string>{"f"});
+}
+
+TEST(LinkReplace, AGroupOfThreeLinksEveryCopyToTheKeptOne) {
+    LinkScene s;
+    // Each new name sets the kept file's change time, which the next member's check must expect.
+    const std::string third = s.Folder / "other/f";
+    WriteFile(third, "same bytes");
+    s.Group.Members.push_back(MemberOf(third));
+    s.Group.Members[1].DeleteMark = 1;
+    s.Group.Members[2].DeleteMark = 1;
+    std::vector<func::LinkRow> rows;
+    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
+                                      [&](const func::LinkRow& row) { rows.push_back(row); }),
+              2);
+    EXPECT_EQ(StatOf(s.KeptPath).st_nlink, 3U);
+    // Run again, nothing is left to do and nothing counts as surplus.
+    rows.clear();
+    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
+                                      [&](const func::LinkRow& row) { rows.push_back(row); }),
+              0);
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0].Error, func::LinkRefusal::AlreadyLinked);
+    EXPECT_EQ(rows[1].Error, func::LinkRefusal::AlreadyLinked);
+}
+
+TEST(LinkReplace, DryRunChangesNothing) {
+    LinkScene s;
+    s.Member().DeleteMark = 1;
+    const struct stat before = StatOf(s.MemberPath);
+    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, true, s.Calls,
+                                      [](const func::LinkRow& row) { EXPECT_FALSE(row.Error); }),
+              1);
+    EXPECT_EQ(StatOf(s.MemberPath).st_ino, before.st_ino);
+    EXPECT_TRUE(s.Trashed().empty());
+}
+
+TEST(LinkReplace, UndoPutsTheOriginalBackInPlaceOfTheLink) {
+    LinkScene s;
+    const ino_t original = StatOf(s.MemberPath).st_ino;
+    func::LinkedMember done;
+    ASSERT_FALSE(func::LinkMember(s.Kept(), s.Member(), LinkKind::Hard, s.Calls, &done));
+    EXPECT_EQ(done.Trashed.OriginalPath, s.MemberPath);
+    EXPECT_EQ(ReadBytes(done.Trashed.TrashedPath), "same bytes");
+
+    EXPECT_FALSE(func::UndoLinkMember(done, s.Calls));
+    EXPECT_EQ(StatOf(s.MemberPath).st_ino, original);
+    EXPECT_EQ(StatOf(s.KeptPath).st_nlink, 1U);
+    EXPECT_TRUE(s.Trashed().empty());
+    EXPECT_TRUE(NamesIn(s.Folder / "data/Trash/info").empty());
+}
+
+TEST(LinkReplace, UndoIsRefusedWhenTheLinkOrTheTrashChanged) {
+    struct Case {
+        const char* Change;
+        std::function<void(const func::LinkedMember& done)> Make;
+        std::error_code Expected;
+    };
+    const Case cases[] = {
+        {"link rewritten",
+         [](const func::LinkedMember& done) {
+             unlink(done.Path.c_str());
+             WriteFile(done.Path, "new bytes!");
+         },
+         platform::LinkErrc::NotAsMade},
+        {"link gone", [](const func::LinkedMember& done) { unlink(done.Path.c_str()); },
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"trash emptied",
+         [](const func::LinkedMember& done) {
+             unlink(done.Trashed.TrashedPath.c_str());
+             unlink(done.Trashed.InfoPath.c_str());
+         },
+         platform::TrashErrc::NotInTrash},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Change);
+        LinkScene scene;
+        func::LinkedMember done;
+        ASSERT_FALSE(
+            func::LinkMember(scene.Kept(), scene.Member(), LinkKind::Hard, scene.Calls, &done));
+        c.Make(done);
+        const auto pathBefore = ReadBytes(done.Path);
+        const auto trashBefore = ReadBytes(done.Trashed.TrashedPath);
+        EXPECT_EQ(func::UndoLinkMember(done, scene.Calls), c.Expected);
+        EXPECT_EQ(ReadBytes(done.Path), pathBefore);
+        EXPECT_EQ(ReadBytes(done.Trashed.TrashedPath), trashBefore);
+    }
+}
+
+TEST(LinkLeftovers, OnlyPreparedLinksAreRemoved) {
+    TempFolder folder;
+    const std::string prepared = folder / (platform::NewLinkTempName());
+    WriteFile(prepared, "x");
+    WriteFile(folder / ".dopplet-link-notours", "y");
+    WriteFile(folder / "f", "z");
+    EXPECT_TRUE(platform::IsLinkTempName(platform::NewLinkTempName()));
+    EXPECT_EQ(platform::RemoveLeftoverLinks(folder.Root()), 1);
+    EXPECT_EQ(NamesIn(folder.Root()), (std::vector<std::string>{".dopplet-link-notours", "f"}));
+}
+
+// A btrfs on a loop device, for as long as the object lives; Root() is empty when none could be
+// made (not root, no btrfs-progs, no loop devices).
+class BtrfsLoop {
+  public:
+    BtrfsLoop() {
+        const std::string image = m_folder / "image";
+        m_mount = m_folder / "mnt";
+        if (geteuid() != 0 ||
+            system(("truncate -s 160M '" + image + "' && mkfs.btrfs -q '" + image +
+                    "' >/dev/null 2>&1 && mkdir '" + m_mount + "' && mount -o loop '" + image +
+                    "' '" + m_mount + "' 2>/dev/null")
+                       .c_str()) != 0) {
+            m_mount.clear();
+        }
+    }
+    ~BtrfsLoop() {
+        if (!m_mount.empty()) {
+            umount2(m_mount.c_str(), MNT_DETACH);
+        }
+    }
+    const std::string& Root() const { return m_mount; }
+
+  private:
+    TempFolder m_folder;
+    std::string m_mount;
+};
+
+TEST(LinkClone, OnBtrfsTheCloneKeepsTheMembersOwnMetadataAndUndoes) {
+    BtrfsLoop btrfs;
+    if (btrfs.Root().empty()) {
+        GTEST_SKIP() << "no btrfs could be mounted here (needs root, btrfs-progs and a loop "
+                        "device)";
+    }
+    const ScopedEnv dataHome("XDG_DATA_HOME", btrfs.Root() + "/data");
+    const std::string kept = btrfs.Root() + "/keep/f";
+    const std::string member = btrfs.Root() + "/copy/f";
+    WriteFile(kept, std::string(100 * 1024, 'k'));
+    WriteFile(member, std::string(100 * 1024, 'k'));
+    ASSERT_EQ(chmod(member.c_str(), 0640), 0);
+    ASSERT_EQ(chown(member.c_str(), 1234, 5678), 0);
+    ASSERT_EQ(setxattr(member.c_str(), "user.tag", "mine", 4, 0), 0);
+    const struct timespec times[2] = {{1000000000, 5}, {1200000000, 7}};
+    ASSERT_EQ(utimensat(AT_FDCWD, member.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const ino_t original = StatOf(member).st_ino;
+
+    search::ResultMember keptMember = MemberOf(kept);
+    search::ResultMember memberMember = MemberOf(member);
+    func::LinkCalls calls;
+    func::LinkedMember done;
+    ASSERT_FALSE(func::LinkMember(keptMember, memberMember, LinkKind::Clone, calls, &done));
+
+    const struct stat clone = StatOf(member);
+    EXPECT_NE(clone.st_ino, original);
+    EXPECT_NE(clone.st_ino, StatOf(kept).st_ino);
+    EXPECT_EQ(clone.st_mode & 07777, 0640U);
+    EXPECT_EQ(clone.st_uid, 1234U);
+    EXPECT_EQ(clone.st_gid, 5678U);
+    EXPECT_EQ(clone.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(clone.st_mtim.tv_nsec, 7);
+    char tag[8] = {};
+    EXPECT_EQ(getxattr(member.c_str(), "user.tag", tag, sizeof tag), 4);
+    EXPECT_EQ(std::string(tag, 4), "mine");
+    EXPECT_EQ(ReadBytes(member), std::string(100 * 1024, 'k'));
+    EXPECT_EQ(ReadBytes(done.Trashed.TrashedPath), std::string(100 * 1024, 'k'));
+
+    // A clone is a file of its own: the next replacement of it is not "already linked".
+    EXPECT_FALSE(func::CheckLinkMember(keptMember, memberMember, LinkKind::Clone, calls) ==
+                 func::LinkRefusal::AlreadyLinked);
+
+    EXPECT_FALSE(func::UndoLinkMember(done, calls));
+    EXPECT_EQ(StatOf(member).st_ino, original);
+}
+
+}  // namespace
