@@ -127,6 +127,9 @@ std::error_code LinkMember(search::ResultMember& kept, search::ResultMember& mem
     }
     const std::string keptPath = kept.FullPath();
     const std::string memberPath = member.FullPath();
+    if (calls.SweepFolder) {
+        calls.SweepFolder(member.Folder);
+    }
     const platform::LinkReplacement replaced = calls.ReplaceWithLink(keptPath, memberPath, kind);
     if (replaced.Error) {
         return replaced.Error;

@@ -50,6 +50,9 @@ struct LinkCalls {
     std::function<std::error_code(const std::string& member, const platform::FileStamp& link,
                                   const platform::TrashedFile& trashed)>
         UndoReplaceWithLink = platform::UndoReplaceWithLink;
+    // Called with the member's folder before each replacement; may take away the prepared links
+    // that an earlier run cut short left there (platform::RemoveLeftoverLinks). Optional.
+    std::function<void(const std::string& folder)> SweepFolder;
 };
 
 // What one replacement did, as its undo needs it.
