@@ -1,15 +1,17 @@
 #include "dialogs/Delform.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <algorithm>
 
 #include "dialogs/path_text.h"
@@ -26,14 +28,108 @@ namespace {
 constexpr int kOuterWidth = 640;
 constexpr int kOuterHeight = 480;
 
-QTableWidget* NewProgressList(QWidget* parent) {
-    auto* list = new QTableWidget(0, 2, parent);
-    list->setHorizontalHeaderLabels({QStringLiteral("対象ファイル"), QStringLiteral("状況")});
+bool MayBeRestored(func::ReportStatus status) {
+    return status == func::ReportStatus::Deleted || status == func::ReportStatus::RestoreFailed;
+}
+
+}  // namespace
+
+// The report's rows: a path and what became of it, for the list and for the saved report.
+class ReportRowsModel : public QAbstractTableModel {
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    }
+
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 2;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount()) {
+            return {};
+        }
+        return index.column() == 0 ? PathText(m_rows[static_cast<std::size_t>(index.row())].Path)
+                                   : StatusText(index.row());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+            return {};
+        }
+        return section == 0 ? QStringLiteral("対象ファイル") : QStringLiteral("状況");
+    }
+
+    QString StatusText(int row) const {
+        const auto index = static_cast<std::size_t>(row);
+        const std::string_view text = func::ReportStatusText(m_rows[index].Status);
+        QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (m_rows[index].Status == func::ReportStatus::RestoreFailed && m_restoreErrors[index]) {
+            shown += QStringLiteral("（%1）").arg(RestoreFailureReason(m_restoreErrors[index]));
+        }
+        return shown;
+    }
+
+    void Append(std::vector<func::ReportRow> rows) {
+        if (rows.empty()) {
+            return;
+        }
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+        for (func::ReportRow& row : rows) {
+            m_restorable += MayBeRestored(row.Status);
+            m_rows.push_back(std::move(row));
+        }
+        m_restoreErrors.resize(m_rows.size());
+        endInsertRows();
+    }
+
+    // The row's file is back, or `error` says why not.
+    void SetRestored(int row, const std::error_code& error) {
+        const auto index = static_cast<std::size_t>(row);
+        func::ReportRow& changed = m_rows[index];
+        if (!MayBeRestored(changed.Status)) {
+            return;
+        }
+        changed.Status = error ? func::ReportStatus::RestoreFailed : func::ReportStatus::Restored;
+        m_restoreErrors[index] = error;
+        m_restorable -= !error;
+        emit dataChanged(this->index(row, 1), this->index(row, 1), {Qt::DisplayRole});
+    }
+
+    void Clear() {
+        beginResetModel();
+        m_rows.clear();
+        m_restoreErrors.clear();
+        m_restorable = 0;
+        endResetModel();
+    }
+
+    const std::vector<func::ReportRow>& Rows() const { return m_rows; }
+    bool HasRestorable() const { return m_restorable > 0; }
+
+  private:
+    std::vector<func::ReportRow> m_rows;
+    // Per row, why its last restore failed.
+    std::vector<std::error_code> m_restoreErrors;
+    // Rows whose files lie in the trash.
+    std::int64_t m_restorable = 0;
+};
+
+namespace {
+
+QTableView* NewProgressList(QWidget* parent, QAbstractItemModel* model) {
+    auto* list = new QTableView(parent);
+    list->setModel(model);
     list->setColumnWidth(0, 400);
     list->setColumnWidth(1, 150);
     list->horizontalHeader()->setStretchLastSection(false);
     list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     list->verticalHeader()->hide();
+    // Every row as high as the next: a list of a million rows is laid out without measuring them.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
     list->setShowGrid(true);
     list->setWordWrap(false);
@@ -42,12 +138,6 @@ QTableWidget* NewProgressList(QWidget* parent) {
     // Several rows may be chosen for a restore.
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return list;
-}
-
-QTableWidgetItem* NewCell(const QString& text) {
-    auto* cell = new QTableWidgetItem(text);
-    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return cell;
 }
 
 }  // namespace
@@ -68,13 +158,20 @@ TDelListForm::TDelListForm(QWidget* parent) : QMainWindow(parent) {
     N1 = File1->addSeparator();
     ProgressExit = File1->addAction(QStringLiteral("終了"));
 
-    ProgressList = NewProgressList(this);
+    m_model = new ReportRowsModel(this);
+    ProgressList = NewProgressList(this, m_model);
     setCentralWidget(ProgressList);
     StatusBar = statusBar();
     SummaryLabel = new QLabel(StatusBar);
     SummaryLabel->setTextFormat(Qt::PlainText);
     SummaryLabel->hide();
     StatusBar->addWidget(SummaryLabel, 1);
+    AbortButton = new QPushButton(QStringLiteral("中止"), StatusBar);
+    AbortButton->setObjectName(QStringLiteral("AbortButton"));
+    AbortButton->setShortcut(Qt::Key_Escape);
+    AbortButton->hide();
+    StatusBar->addPermanentWidget(AbortButton);
+    connect(AbortButton, &QPushButton::clicked, this, &TDelListForm::StopRequested);
 
     SaveDialog = new QFileDialog(this, QStringLiteral("削除結果の保存"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -94,42 +191,47 @@ TDelListForm::TDelListForm(QWidget* parent) : QMainWindow(parent) {
 
 void TDelListForm::AddReportRow(const std::string& path, func::ReportStatus status,
                                 const platform::TrashedFile& trashed) {
-    m_rows.push_back({path, status, trashed});
-    m_restoreErrors.emplace_back();
-    const int row = ProgressList->rowCount();
-    ProgressList->insertRow(row);
-    ProgressList->setItem(row, 0, NewCell(PathText(path)));
-    ShowStatus(row);
-    if (status == func::ReportStatus::Deleted) {
-        ListRestore->setEnabled(true);
-    }
+    AddReportRows({{path, status, trashed}});
+}
+
+void TDelListForm::AddReportRows(std::vector<func::ReportRow> rows) {
+    m_model->Append(std::move(rows));
+    UpdateRestoreCommand();
+}
+
+const std::vector<func::ReportRow>& TDelListForm::Rows() const {
+    return m_model->Rows();
 }
 
 QString TDelListForm::StatusText(int row) const {
-    const auto index = static_cast<std::size_t>(row);
-    const std::string_view text = func::ReportStatusText(m_rows[index].Status);
-    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    if (m_rows[index].Status == func::ReportStatus::RestoreFailed && m_restoreErrors[index]) {
-        shown += QStringLiteral("（%1）").arg(RestoreFailureReason(m_restoreErrors[index]));
-    }
-    return shown;
+    return m_model->StatusText(row);
 }
 
-void TDelListForm::ShowStatus(int row) {
-    const QString text = StatusText(row);
-    ProgressList->setItem(row, 1, NewCell(text));
-    // A failed restore says why: the column grows to show it whole.
-    const int needed = ProgressList->fontMetrics().horizontalAdvance(text) + 12;
-    if (needed > ProgressList->columnWidth(1)) {
-        ProgressList->setColumnWidth(1, needed);
+void TDelListForm::ShowRestoreResults(const std::vector<std::pair<int, std::error_code>>& results) {
+    int widest = 0;
+    for (const auto& [row, error] : results) {
+        m_model->SetRestored(row, error);
+        if (error) {
+            widest = std::max(
+                widest, ProgressList->fontMetrics().horizontalAdvance(m_model->StatusText(row)));
+        }
     }
+    // A failed restore says why: the column grows to show it whole.
+    if (widest + 12 > ProgressList->columnWidth(1)) {
+        ProgressList->setColumnWidth(1, widest + 12);
+    }
+    UpdateRestoreCommand();
+}
+
+void TDelListForm::SetBusy(bool busy) {
+    m_busy = busy;
+    AbortButton->setVisible(busy);
+    AbortButton->setEnabled(true);
+    UpdateRestoreCommand();
 }
 
 void TDelListForm::UpdateRestoreCommand() {
-    ListRestore->setEnabled(std::any_of(m_rows.begin(), m_rows.end(), [](const auto& row) {
-        return row.Status == func::ReportStatus::Deleted ||
-               row.Status == func::ReportStatus::RestoreFailed;
-    }));
+    ListRestore->setEnabled(!m_busy && m_model->HasRestorable());
 }
 
 void TDelListForm::ListRestoreClick() {
@@ -138,20 +240,7 @@ void TDelListForm::ListRestoreClick() {
         chosen.push_back(index.row());
     }
     std::sort(chosen.begin(), chosen.end());
-    // Each row that changes is one restore, in row order: the errors follow the rows.
-    std::vector<std::error_code> errors;
-    func::FileActions actions = m_fileActions;
-    actions.RestoreFromTrash = [this, &errors](const platform::TrashedFile& trashed) {
-        errors.push_back(m_fileActions.RestoreFromTrash(trashed));
-        return errors.back();
-    };
-    const std::vector<int> changed = func::RestoreReportRows(m_rows, chosen, actions);
-    for (std::size_t i = 0; i < changed.size(); ++i) {
-        const auto row = static_cast<std::size_t>(changed[i]);
-        m_restoreErrors[row] = i < errors.size() ? errors[i] : std::error_code();
-        ShowStatus(changed[i]);
-    }
-    UpdateRestoreCommand();
+    emit RestoreRequested(chosen);
 }
 
 void TDelListForm::showEvent(QShowEvent* event) {
@@ -170,10 +259,8 @@ void TDelListForm::ShowSummary(const QString& text) {
 
 void TDelListForm::FormShow() {
     ShowSummary({});
-    m_rows.clear();
-    m_restoreErrors.clear();
-    ProgressList->setRowCount(0);
-    ListRestore->setEnabled(false);
+    m_model->Clear();
+    UpdateRestoreCommand();
 }
 
 void TDelListForm::ListSaveClick() {
@@ -185,7 +272,7 @@ void TDelListForm::ListSaveClick() {
         return;
     }
     const std::string path = PathBytes(chosen.front());
-    if (func::SaveDeletionReport(path, m_rows)) {
+    if (func::SaveDeletionReport(path, m_model->Rows())) {
         UserDialogs::Show(this, QMessageBox::Warning, QStringLiteral("ファイルが開けません"));
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "func/deletion_report.h"
@@ -14,27 +17,50 @@
 #include "platform/file_compare.h"
 #include "platform/file_stamp.h"
 #include "platform/trash.h"
-#include "search/progress.h"
 #include "search/result_table.h"
 
 namespace func {
 
-// What the bulk delete needs from the program around it.
+// What the walk did to one group: the group as it is now (the slots of the deleted files free,
+// every other member as it was, also one whose delete failed), and where each deleted file went.
+struct WalkedGroup {
+    int Index = -1;
+    search::ResultGroup Group;
+    std::vector<DeletedMember> Deleted;
+};
+
+// What the bulk delete needs from the program around it. The walk calls these on its own thread.
 struct BulkDeleteCalls {
-    // Appends one row to the report window; `trashed` says where a deleted file went.
+    // Appends one row to the report; `trashed` says where a deleted file went.
     std::function<void(const std::string& path, ReportStatus status,
                        const platform::TrashedFile& trashed)>
         AddReportRow;
     // Moves one file to the trash.
     std::function<platform::TrashResult(const std::string& path)> DeletePath;
-    // Shows the path that is about to be deleted (the status bar); may be empty.
-    std::function<void(const std::string& path)> ShowCurrentPath;
+    // Takes what the walk did to a group, once per group, right after the group's deletes.
+    std::function<void(WalkedGroup&& walked)> GroupWalked;
     // Looks at a file again right before the delete relies on it.
     std::function<std::optional<platform::FileStamp>(const std::string& path)> ReadFileStamp =
         platform::ReadFileStamp;
     // True when both files can be read to their end and hold the same bytes.
     std::function<bool(const std::string& a, const std::string& b)> HaveSameBytes =
         platform::HaveSameBytes;
+};
+
+// How far a walk has come, written by the walk and read by the window on another thread.
+class BulkProgress {
+  public:
+    std::atomic<std::int64_t> FilesDone{0};
+    std::atomic<std::int64_t> FilesTotal{0};
+    // The bytes that the files done free (or, for a preview, would free).
+    std::atomic<std::int64_t> BytesDone{0};
+
+    void SetCurrentPath(const std::string& path);
+    std::string CurrentPath() const;
+
+  private:
+    mutable std::mutex m_mutex;
+    std::string m_currentPath;
 };
 
 // First pass over one group: reports every present member, upper-cased, as "削除しません", and
@@ -49,33 +75,30 @@ int ChooseSurvivors(search::ResultGroup& group, const std::vector<std::string>& 
 // "削除" (and counted off MemberCount) or "削除失敗", and each leaving the member list. Nothing
 // is deleted unless every member that stays is still the file the search found; a member that
 // is no longer the file the search found, or whose bytes differ from every member that stays,
-// is not deleted either. These cases report "削除失敗".
-void DeleteMarkedMembers(search::ResultGroup& group, const BulkDeleteCalls& calls);
+// is not deleted either. These cases report "削除失敗". Once `stop` is set, the members not
+// reached yet stay as they are. Returns the slots deleted, each with where its file went.
+std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
+    search::ResultGroup& group, const BulkDeleteCalls& calls, BulkProgress* progress = nullptr,
+    const std::atomic<bool>* stop = nullptr);
 
 // Both passes over one group. Returns the group's MemberCount afterwards.
 std::int32_t WalkGroup(search::ResultGroup& group, const std::vector<std::string>& noDelList,
                        const platform::CodePage& codePage, const BulkDeleteCalls& calls,
                        KeepRule keepRule = KeepRule::FirstFound);
 
-// The group list as the bulk delete walks it: rows in list order, each naming one group.
-class BulkDeleteRows {
-  public:
-    virtual ~BulkDeleteRows() = default;
-    virtual int RowCount() const = 0;
-    // The group index that the row carries.
-    virtual int GroupIndexOfRow(int row) const = 0;
-    virtual void RemoveRow(int row) = 0;
-    virtual void ShowMemberCount(int row, std::int32_t count) = 0;
-};
-
-// Walks every row of `rows` once: each group keeps its protected files, or the file that
-// `keepRule` picks, and loses the others. A group left with one member or none loses its row;
-// the walk then goes on at the row before it, which is walked again (it keeps what it kept, so
-// nothing more goes). Progress shows the row being walked.
-void RunBulkDelete(BulkDeleteRows& rows, search::ResultTable& table,
+// The bulk delete: walks the groups `groups` (indexes into `table`, in list order) once; each
+// keeps its protected files, or the file that `keepRule` picks, and loses the others. The table
+// is only read: what became of each group goes to GroupWalked, and the caller brings the table
+// and its lists up to date. A group left with one member or none leaves the list; the group
+// before it that stays is then walked again (it reports its members once more and keeps what
+// it kept). An index that names no group is left alone.
+//
+// Once `stop` is set the walk ends after the file in hand: the group in hand reports what it
+// did, and no further group is touched. Returns false when it was stopped.
+bool RunBulkDelete(const std::vector<int>& groups, const search::ResultTable& table,
                    const std::vector<std::string>& noDelList, const platform::CodePage& codePage,
-                   const BulkDeleteCalls& calls, search::ProgressCounters& progress,
-                   KeepRule keepRule = KeepRule::FirstFound);
+                   const BulkDeleteCalls& calls, BulkProgress& progress,
+                   const std::atomic<bool>& stop, KeepRule keepRule = KeepRule::FirstFound);
 
 // What a bulk delete would remove.
 struct BulkDeletePlan {
@@ -83,15 +106,17 @@ struct BulkDeletePlan {
     std::int64_t Bytes = 0;  // their sizes as the search found them
 };
 
-// The bulk delete's two passes without a delete: walks the rows in the same order, makes the same
-// choice and the same checks (through `calls`: ReadFileStamp, HaveSameBytes), and reports every
-// present member of each group once through AddReportRow, with its path as it is, as "削除予定"
-// (Planned) when the bulk delete would delete it now, or "削除しません" (NotDeleted). Changes
-// nothing; never calls DeletePath. A bulk delete run afterwards with the same list and rule
-// deletes exactly the Planned files, in this order, unless files changed since.
-BulkDeletePlan PreviewBulkDelete(const BulkDeleteRows& rows, const search::ResultTable& table,
+// The bulk delete's two passes without a delete: walks the groups in the same order, makes the
+// same choice and the same checks (through `calls`: ReadFileStamp, HaveSameBytes), and reports
+// every present member of each group once through AddReportRow, with its path as it is, as
+// "削除予定" (Planned) when the bulk delete would delete it now, or "削除しません" (NotDeleted).
+// Changes nothing; never calls DeletePath. A bulk delete run afterwards with the same list and
+// rule deletes exactly the Planned files, in this order, unless files changed since. Once `stop`
+// is set it ends before the next group.
+BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::ResultTable& table,
                                  const std::vector<std::string>& noDelList,
                                  const platform::CodePage& codePage, KeepRule keepRule,
-                                 const BulkDeleteCalls& calls);
+                                 const BulkDeleteCalls& calls, BulkProgress& progress,
+                                 const std::atomic<bool>& stop);
 
 }  // namespace func

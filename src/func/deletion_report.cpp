@@ -22,28 +22,24 @@ std::string_view ReportStatusText(ReportStatus status) {
     return {};
 }
 
-std::vector<int> RestoreReportRows(std::vector<ReportRow>& rows, const std::vector<int>& chosen,
-                                   const FileActions& actions) {
+std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen) {
     std::vector<int> indexes = chosen;
     if (indexes.empty()) {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
             indexes.push_back(i);
         }
     }
-    std::vector<int> changed;
+    std::vector<int> restorable;
     for (const int index : indexes) {
         if (index < 0 || index >= static_cast<int>(rows.size())) {
             continue;
         }
-        ReportRow& row = rows[static_cast<std::size_t>(index)];
-        if (row.Status != ReportStatus::Deleted && row.Status != ReportStatus::RestoreFailed) {
-            continue;
+        const ReportStatus status = rows[static_cast<std::size_t>(index)].Status;
+        if (status == ReportStatus::Deleted || status == ReportStatus::RestoreFailed) {
+            restorable.push_back(index);
         }
-        row.Status = actions.RestoreFromTrash(row.Trashed) ? ReportStatus::RestoreFailed
-                                                           : ReportStatus::Restored;
-        changed.push_back(index);
     }
-    return changed;
+    return restorable;
 }
 
 std::string FormatDeletionReport(const std::vector<ReportRow>& rows) {

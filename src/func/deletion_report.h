@@ -32,11 +32,9 @@ struct ReportRow {
     friend bool operator==(const ReportRow&, const ReportRow&) = default;
 };
 
-// Puts back from the trash the files of the rows `chosen` (indexes into `rows`), or of every row
-// when `chosen` is empty; only rows of status Deleted (or RestoreFailed, to try again) take part.
-// Each becomes Restored or RestoreFailed. Returns the indexes of the rows that changed.
-std::vector<int> RestoreReportRows(std::vector<ReportRow>& rows, const std::vector<int>& chosen,
-                                   const FileActions& actions);
+// The rows of `chosen` (indexes into `rows`), or of every row when `chosen` is empty, whose files
+// may be put back: those of status Deleted, or RestoreFailed to try again.
+std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen);
 
 // The report file's bytes: per row the path, " :", the status text and CR LF.
 std::string FormatDeletionReport(const std::vector<ReportRow>& rows);

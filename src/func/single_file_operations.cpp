@@ -86,25 +86,32 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
     return {};
 }
 
-std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,
-                              const FileActions& actions, ResultRows& rows) {
-    if (const std::error_code error = actions.RestoreFromTrash(deleted.Trashed)) {
-        return error;
-    }
+bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
     if (deleted.Group < 0 || deleted.Group >= table.Capacity() || deleted.Slot < 0) {
-        return {};
+        return false;
     }
     search::ResultGroup& group = table.Group(deleted.Group);
     const auto slot = static_cast<std::size_t>(deleted.Slot);
     if (slot >= group.Members.size() || !group.Members[slot].IsFree()) {
-        return {};
+        return false;
     }
     group.Members[slot] = deleted.Member;
     // The delete found the file as the search did, and the restore found it as the delete left it.
     search::ResultMember& member = group.Members[slot];
     FollowOwnMove(member, platform::ReadFileStamp(member.FullPath()), true);
     ++group.MemberCount;
-    rows.ShowRestoredMember(deleted.Group, deleted.Slot, group.MemberCount);
+    return true;
+}
+
+std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,
+                              const FileActions& actions, ResultRows& rows) {
+    if (const std::error_code error = actions.RestoreFromTrash(deleted.Trashed)) {
+        return error;
+    }
+    if (PutBackMember(table, deleted)) {
+        rows.ShowRestoredMember(deleted.Group, deleted.Slot,
+                                table.Group(deleted.Group).MemberCount);
+    }
     return {};
 }
 

@@ -72,6 +72,10 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
                              const FileActions& actions, ResultRows& rows,
                              DeletedMember* deleted = nullptr);
 
+// Once the file of a delete is back where it was: when the table still holds its search and the
+// member's slot is free, the member returns to it and its group counts one more. True when it did.
+bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted);
+
 // Puts the file of a single delete back from the trash (never over another file). When the
 // table still holds its search, the member then returns to its slot and its rows come back. An
 // error, and no change at all, when the file could not be put back.

@@ -47,25 +47,6 @@ QString RestoreFailureText(const platform::TrashedFile& trashed, const std::erro
         .arg(PathText(trashed.OriginalPath), RestoreFailureReason(error));
 }
 
-// The group list as the bulk delete walks it.
-class GroupRows : public func::BulkDeleteRows {
-  public:
-    explicit GroupRows(GroupListModel& groups) : m_groups(groups) {}
-
-    int RowCount() const override { return m_groups.Count(); }
-
-    int GroupIndexOfRow(int row) const override { return m_groups.GroupAt(row); }
-
-    void RemoveRow(int row) override { m_groups.RemoveRow(row); }
-
-    void ShowMemberCount(int row, std::int32_t /*count*/) override {
-        m_groups.Refresh(m_groups.GroupAt(row));
-    }
-
-  private:
-    GroupListModel& m_groups;
-};
-
 }  // namespace
 
 // The results page's lists as the single-file operations change them.
@@ -142,7 +123,12 @@ FileOperationsController::FileOperationsController(search::ResultTable& table, R
       m_page(page),
       m_progress(progress),
       m_window(std::move(window)),
-      m_export(m_window.Window) {}
+      m_export(m_window.Window) {
+    connect(&m_operation, &BackgroundOperation::Progressed, this,
+            &FileOperationsController::ShowOperationProgress);
+    connect(&m_operation, &BackgroundOperation::Finished, this,
+            &FileOperationsController::OperationFinished);
+}
 
 QString FileOperationsController::ShownName(const std::string& name) {
     return QString::fromStdU16String(func::ShownName(name));
@@ -194,32 +180,6 @@ platform::TrashResult FileOperationsController::DeletePath(const std::string& pa
 
 void FileOperationsController::SetFileActions(func::FileActions actions) {
     m_fileActions = std::move(actions);
-    if (DelListForm != nullptr) {
-        DelListForm->SetFileActions(ReportFileActions());
-    }
-}
-
-func::FileActions FileOperationsController::ReportFileActions() {
-    func::FileActions actions = m_fileActions;
-    actions.RestoreFromTrash = [this](const platform::TrashedFile& trashed) {
-        return RestoreBulkDeleted(trashed);
-    };
-    return actions;
-}
-
-std::error_code FileOperationsController::RestoreBulkDeleted(const platform::TrashedFile& trashed) {
-    const auto found = m_bulkDeleted.find(trashed.TrashedPath);
-    if (found == m_bulkDeleted.end() || !(found->second.Trashed == trashed)) {
-        return m_fileActions.RestoreFromTrash(trashed);
-    }
-    m_window.FlushPendingRows();
-    PageRows rows(m_page, m_window.FlushPendingRows);
-    const std::error_code error = func::RestoreMember(m_table, found->second, m_fileActions, rows);
-    if (!error) {
-        m_bulkDeleted.erase(found);
-        MembersChanged();
-    }
-    return error;
 }
 
 std::error_code FileOperationsController::DeleteMemberFile(int group, int slot) {
@@ -236,7 +196,7 @@ std::error_code FileOperationsController::DeleteMemberFile(int group, int slot) 
 }
 
 void FileOperationsController::Undo() {
-    if (m_deletedMembers.empty()) {
+    if (m_deletedMembers.empty() || IsBusy()) {
         return;
     }
     m_window.FlushPendingRows();
@@ -281,7 +241,7 @@ bool FileOperationsController::MayChangeProtected(const std::string& path, const
 
 void FileOperationsController::Delete() {
     const std::optional<std::pair<int, int>> selected = SelectedMember();
-    if (!selected) {
+    if (!selected || IsBusy()) {
         return;
     }
     const auto [group, slot] = *selected;
@@ -298,8 +258,9 @@ void FileOperationsController::Delete() {
 
 void FileOperationsController::Move() {
     const std::optional<std::pair<int, int>> selected = SelectedMember();
-    if (!selected || !MayChangeProtected(FullPathOf(selected->first, selected->second),
-                                         QStringLiteral("移動"))) {
+    if (!selected || IsBusy() ||
+        !MayChangeProtected(FullPathOf(selected->first, selected->second),
+                            QStringLiteral("移動"))) {
         return;
     }
     DirSelectDialog->SetDialogTitle(QStringLiteral("移動先を指定して下さい"));
@@ -339,7 +300,7 @@ void FileOperationsController::Rename() {
     const std::optional<std::pair<int, int>> selected = SelectedMember();
     const search::ResultMember* member =
         selected ? func::MemberAt(m_table, selected->first, selected->second) : nullptr;
-    if (member == nullptr) {
+    if (member == nullptr || IsBusy()) {
         return;
     }
     const auto [group, slot] = *selected;
@@ -385,7 +346,9 @@ void FileOperationsController::EditStarted() {
 
 void FileOperationsController::NameEdited(int slot, QString& text) {
     const int group = m_page.Members().Group();
-    RenameMemberFile(group, slot, text);
+    if (!IsBusy()) {
+        RenameMemberFile(group, slot, text);
+    }
     // The row shows the name as it is now: the new one, or the old one after a failure.
     if (const search::ResultMember* member = func::MemberAt(m_table, group, slot)) {
         text = ShownName(member->Name);
@@ -410,113 +373,338 @@ void FileOperationsController::ShowProperties() {
     UserDialogs::Exec(*FileInfoDialog);
 }
 
-void FileOperationsController::BulkDelete() {
-    GroupListModel& groups = m_page.Groups();
-    if (groups.Count() == 0) {
-        return;
+bool FileOperationsController::MayStartOperation() {
+    if (IsBusy()) {
+        return false;
     }
     // A running search still adds groups and reads the files that the walk would delete.
     if (m_window.IsSearching()) {
         UserDialogs::Show(m_window.Window, QMessageBox::Warning,
                           QStringLiteral("検索中はまとめて削除出来ません"));
+        return false;
+    }
+    return true;
+}
+
+std::vector<int> FileOperationsController::ListedGroups() const {
+    m_window.FlushPendingRows();
+    const GroupListModel& groups = m_page.Groups();
+    std::vector<int> listed;
+    listed.reserve(static_cast<std::size_t>(groups.Count()));
+    for (int row = 0; row < groups.Count(); ++row) {
+        listed.push_back(groups.GroupAt(row));
+    }
+    return listed;
+}
+
+void FileOperationsController::ShowReportWindow() {
+    if (DelListForm != nullptr) {
+        // Shown from hidden it starts a new list; already open, it keeps its rows, which may
+        // still have files to put back from the trash.
+        DelListForm->show();
+        DelListForm->raise();
+        DelListForm->ShowSummary({});
+    }
+}
+
+void FileOperationsController::StartOperation(Operation operation, BackgroundOperation::Work work,
+                                              std::function<void()> takeResults) {
+    m_operationKind = operation;
+    m_progress.Set(0, 0);
+    m_operation.Start(std::move(work), std::move(takeResults));
+    if (DelListForm != nullptr) {
+        DelListForm->SetBusy(true);
+    }
+    emit BusyChanged(true);
+    ShowOperationProgress();
+}
+
+void FileOperationsController::AttachReportWindow(TDelListForm& form) {
+    connect(&form, &TDelListForm::RestoreRequested, this,
+            &FileOperationsController::RestoreReportRows);
+    connect(&form, &TDelListForm::StopRequested, this, &FileOperationsController::StopOperation);
+}
+
+void FileOperationsController::StopOperation() {
+    if (IsBusy()) {
+        m_operation.RequestStop();
+        ShowOperationProgress();
+    }
+}
+
+namespace {
+
+// Clamps a count to the progress bar's range.
+std::int32_t BarValue(std::int64_t count) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+}
+
+}  // namespace
+
+std::pair<QString, QString> FileOperationsController::OperationText() const {
+    const std::int64_t done = m_bulkProgress->FilesDone.load(std::memory_order_relaxed);
+    const std::int64_t total = m_bulkProgress->FilesTotal.load(std::memory_order_relaxed);
+    const std::int64_t bytes = m_bulkProgress->BytesDone.load(std::memory_order_relaxed);
+    const QString files =
+        QStringLiteral("%1 / %2 ファイル").arg(ByteCountText(done), ByteCountText(total));
+    switch (m_operationKind) {
+        case Operation::Delete:
+            return {QStringLiteral("削除中"),
+                    QStringLiteral("%1、空いた容量 %2 バイト").arg(files, ByteCountText(bytes))};
+        case Operation::Preview:
+            return {QStringLiteral("下見中"),
+                    QStringLiteral("%1、空く容量 %2 バイト").arg(files, ByteCountText(bytes))};
+        case Operation::Restore:
+            return {QStringLiteral("復元中"), files};
+        case Operation::Export:
+            return {QStringLiteral("書き出し中"), QString()};
+    }
+    return {};
+}
+
+void FileOperationsController::ShowOperationProgress() {
+    m_progress.Set(BarValue(m_bulkProgress->FilesDone.load(std::memory_order_relaxed)),
+                   BarValue(m_bulkProgress->FilesTotal.load(std::memory_order_relaxed)));
+    auto [phase, progress] = OperationText();
+    if (m_operation.StopRequested()) {
+        phase = QStringLiteral("中止中");
+    }
+    m_window.ShowOperation(phase, progress, m_bulkProgress->CurrentPath());
+    if (DelListForm != nullptr && m_operationKind != Operation::Export) {
+        DelListForm->ShowSummary(QStringLiteral("%1 %2").arg(phase, progress));
+    }
+}
+
+void FileOperationsController::OperationFinished() {
+    const bool stopped = m_operation.StopRequested();
+    m_progress.Set(0, 0);
+    m_window.ShowOperation(QString(), QString(), std::string());
+    if (DelListForm != nullptr) {
+        DelListForm->SetBusy(false);
+    }
+    QString summary = m_finishedSummary ? m_finishedSummary() : QString();
+    if (stopped) {
+        summary = QStringLiteral("中止しました。") + summary;
+    }
+    if (DelListForm != nullptr && m_operationKind != Operation::Export) {
+        DelListForm->ShowSummary(summary);
+    }
+    m_finishedSummary = nullptr;
+    m_bulkProgress = std::make_shared<func::BulkProgress>();
+    // The selected group shows what it keeps.
+    m_page.ShowSelectedGroup();
+    MembersChanged();
+    emit BusyChanged(false);
+}
+
+// What the bulk delete's walk hands to the window thread.
+struct FileOperationsController::BulkResults {
+    Handover<func::ReportRow> Rows;
+    Handover<func::WalkedGroup> Groups;
+};
+
+void FileOperationsController::BulkDelete() {
+    if (m_page.Groups().Count() == 0 || !MayStartOperation()) {
         return;
     }
     if (UserDialogs::Show(
             m_window.Window, QMessageBox::Warning,
             QStringLiteral("内容の一致したファイルを一つだけ残して削除します。よろしいですか？"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes ||
+        IsBusy()) {
         return;
     }
     m_page.Members().Clear();
-    if (DelListForm != nullptr) {
-        // Shown from hidden it starts a new list; already open, it keeps its rows.
-        DelListForm->show();
-        DelListForm->raise();
-        DelListForm->ShowSummary({});
-    }
+    m_page.SizeLabel()->clear();
+    ShowReportWindow();
 
-    // The members of the listed groups as they are before the walk: where each one was, for the
-    // report window's restore, and for the files that stay because their delete failed.
-    m_window.FlushPendingRows();
-    std::vector<std::pair<int, std::vector<search::ResultMember>>> before;
-    for (int row = 0; row < groups.Count(); ++row) {
-        const int group = groups.GroupAt(row);
-        before.emplace_back(group, m_table.Group(group).Members);
-    }
-    std::unordered_map<std::string, std::vector<platform::TrashedFile>> trashedPaths;
-
+    auto results = std::make_shared<BulkResults>();
     func::BulkDeleteCalls calls;
-    calls.AddReportRow = [&trashedPaths](const std::string& path, func::ReportStatus status,
-                                         const platform::TrashedFile& trashed) {
-        if (status == func::ReportStatus::Deleted) {
-            trashedPaths[path].push_back(trashed);
-        }
-        if (DelListForm != nullptr) {
-            DelListForm->AddReportRow(path, status, trashed);
-        }
+    calls.AddReportRow = [results](const std::string& path, func::ReportStatus status,
+                                   const platform::TrashedFile& trashed) {
+        results->Rows.Push({path, status, trashed});
     };
-    calls.DeletePath = [this](const std::string& path) { return DeletePath(path); };
-    calls.ShowCurrentPath = m_window.ShowWalkedPath;
+    calls.DeletePath = m_fileActions.MoveToTrash;
+    calls.GroupWalked = [results](func::WalkedGroup&& walked) {
+        results->Groups.Push(std::move(walked));
+    };
+    auto work = [this, groups = ListedGroups(), noDelList = m_window.NoDelEntries(),
+                 keepRule = m_window.KeepRule(), calls = std::move(calls),
+                 progress = m_bulkProgress](const std::atomic<bool>& stop) {
+        func::RunBulkDelete(groups, m_table, noDelList, platform::SystemCodePage(), calls,
+                            *progress, stop, keepRule);
+    };
+    m_finishedSummary = [progress = m_bulkProgress] {
+        return QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト")
+            .arg(ByteCountText(progress->FilesDone.load()),
+                 ByteCountText(progress->BytesDone.load()));
+    };
+    StartOperation(Operation::Delete, std::move(work), [this, results] {
+        if (DelListForm != nullptr) {
+            DelListForm->AddReportRows(results->Rows.TakeAll());
+        }
+        ApplyWalkedGroups(results->Groups.TakeAll());
+    });
+}
 
-    if (DelListForm != nullptr) {
-        DelListForm->SetFileActions(ReportFileActions());
+void FileOperationsController::ApplyWalkedGroups(std::vector<func::WalkedGroup> walked) {
+    if (walked.empty()) {
+        return;
     }
-    GroupRows rows(groups);
-    func::RunBulkDelete(rows, m_table, m_window.NoDelEntries(), platform::SystemCodePage(), calls,
-                        m_progress, m_window.KeepRule());
-    KeepTrackOfBulkDeleted(before, trashedPaths);
-
-    m_window.ShowWalkedPath(std::string());
-    // The selected group shows what it keeps.
-    m_page.ShowSelectedGroup();
+    std::vector<int> gone;
+    std::vector<int> left;
+    for (func::WalkedGroup& group : walked) {
+        for (func::DeletedMember& deleted : group.Deleted) {
+            m_bulkDeleted[deleted.Trashed.TrashedPath] = std::move(deleted);
+        }
+        (group.Group.MemberCount <= 1 ? gone : left).push_back(group.Index);
+        m_table.Group(group.Index) = std::move(group.Group);
+    }
+    const std::optional<int> selected = m_page.SelectedGroup();
+    if (selected && std::find(gone.begin(), gone.end(), *selected) != gone.end()) {
+        // Deselected first, so that no other group's members take the list's place.
+        m_page.GroupView()->clearSelection();
+        m_page.Members().Clear();
+        m_page.SizeLabel()->clear();
+    } else if (selected && std::find(left.begin(), left.end(), *selected) != left.end()) {
+        m_page.ShowMembersOf(*selected);
+    }
+    m_page.Groups().RemoveGroups(gone);
+    m_page.Groups().RefreshGroups(left);
 }
 
 void FileOperationsController::PreviewBulkDelete() {
-    m_window.FlushPendingRows();
-    GroupListModel& groups = m_page.Groups();
-    if (groups.Count() == 0 || DelListForm == nullptr) {
+    if (m_page.Groups().Count() == 0 || DelListForm == nullptr || IsBusy()) {
         return;
     }
-    // As for the bulk delete: shown from hidden it starts a new list; already open, it keeps its
-    // rows, which may still have files to put back from the trash.
-    DelListForm->show();
-    DelListForm->raise();
-    const GroupRows rows(groups);
+    ShowReportWindow();
+    auto rows = std::make_shared<Handover<func::ReportRow>>();
+    auto plan = std::make_shared<func::BulkDeletePlan>();
     func::BulkDeleteCalls calls;
-    calls.AddReportRow = [](const std::string& path, func::ReportStatus status,
-                            const platform::TrashedFile&) {
-        DelListForm->AddReportRow(path, status);
+    calls.AddReportRow = [rows](const std::string& path, func::ReportStatus status,
+                                const platform::TrashedFile&) {
+        rows->Push({path, status, {}});
     };
-    const func::BulkDeletePlan plan =
-        func::PreviewBulkDelete(rows, m_table, m_window.NoDelEntries(), platform::SystemCodePage(),
-                                m_window.KeepRule(), calls);
-    DelListForm->ShowSummary(QStringLiteral("削除予定 %1 ファイル、空く容量 %2 バイト")
-                                 .arg(ByteCountText(plan.Files), ByteCountText(plan.Bytes)));
+    auto work = [this, groups = ListedGroups(), noDelList = m_window.NoDelEntries(),
+                 keepRule = m_window.KeepRule(), calls = std::move(calls), plan,
+                 progress = m_bulkProgress](const std::atomic<bool>& stop) {
+        *plan = func::PreviewBulkDelete(groups, m_table, noDelList, platform::SystemCodePage(),
+                                        keepRule, calls, *progress, stop);
+    };
+    m_finishedSummary = [plan] {
+        return QStringLiteral("削除予定 %1 ファイル、空く容量 %2 バイト")
+            .arg(ByteCountText(plan->Files), ByteCountText(plan->Bytes));
+    };
+    StartOperation(Operation::Preview, std::move(work),
+                   [rows] { DelListForm->AddReportRows(rows->TakeAll()); });
 }
 
-void FileOperationsController::KeepTrackOfBulkDeleted(
-    const std::vector<std::pair<int, std::vector<search::ResultMember>>>& before,
-    std::unordered_map<std::string, std::vector<platform::TrashedFile>>& trashedPaths) {
-    for (const auto& [group, members] : before) {
-        std::vector<search::ResultMember>& now = m_table.Group(group).Members;
-        for (std::size_t slot = 0; slot < std::min(members.size(), now.size()); ++slot) {
-            if (members[slot].IsFree() || !now[slot].IsFree()) {
-                continue;
+void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen) {
+    if (DelListForm == nullptr || !MayStartOperation()) {
+        return;
+    }
+    std::vector<std::pair<int, platform::TrashedFile>> restores;
+    for (const int row : func::RowsToRestore(DelListForm->Rows(), chosen)) {
+        restores.emplace_back(row, DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed);
+    }
+    if (restores.empty()) {
+        return;
+    }
+    using Restored = std::pair<int, std::error_code>;
+    auto results = std::make_shared<Handover<Restored>>();
+    auto work = [restores = std::move(restores), results, restore = m_fileActions.RestoreFromTrash,
+                 progress = m_bulkProgress](const std::atomic<bool>& stop) {
+        progress->FilesTotal.store(static_cast<std::int64_t>(restores.size()));
+        for (const auto& [row, trashed] : restores) {
+            if (stop.load(std::memory_order_relaxed)) {
+                break;
             }
-            const auto trashed = trashedPaths.find(members[slot].FullPath());
-            if (trashed != trashedPaths.end() && !trashed->second.empty()) {
-                m_bulkDeleted[trashed->second.back().TrashedPath] = {
-                    group, static_cast<int>(slot), members[slot], trashed->second.back()};
-                trashed->second.pop_back();
-            } else {
-                // Its delete failed: the file is still there, and the group still counts it. It
-                // stays in the member list, where the user may try again.
-                now[slot] = members[slot];
+            progress->SetCurrentPath(trashed.OriginalPath);
+            results->Push({row, restore(trashed)});
+            progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
+        }
+        progress->SetCurrentPath(std::string());
+    };
+    StartOperation(Operation::Restore, std::move(work), [this, results] {
+        const std::vector<Restored> restored = results->TakeAll();
+        if (restored.empty()) {
+            return;
+        }
+        std::vector<int> groups;
+        for (const auto& [row, error] : restored) {
+            if (!error) {
+                const int group =
+                    PutBackBulkDeleted(DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed);
+                if (group >= 0) {
+                    groups.push_back(group);
+                }
             }
         }
+        ShowRestoredGroups(groups);
+        DelListForm->ShowRestoreResults(restored);
+    });
+}
+
+int FileOperationsController::PutBackBulkDeleted(const platform::TrashedFile& trashed) {
+    const auto found = m_bulkDeleted.find(trashed.TrashedPath);
+    if (found == m_bulkDeleted.end() || !(found->second.Trashed == trashed)) {
+        return -1;
+    }
+    const int group = func::PutBackMember(m_table, found->second) ? found->second.Group : -1;
+    m_bulkDeleted.erase(found);
+    return group;
+}
+
+void FileOperationsController::ShowRestoredGroups(std::vector<int> groups) {
+    if (groups.empty()) {
+        return;
+    }
+    std::sort(groups.begin(), groups.end());
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+    GroupListModel& list = m_page.Groups();
+    std::vector<int> listed;
+    std::vector<int> back;
+    for (const int group : groups) {
+        if (list.Lists(group)) {
+            listed.push_back(group);
+        } else if (m_table.Group(group).MemberCount >= 2) {
+            // The group had dropped to one member and left the list: it comes back at the end.
+            back.push_back(group);
+        }
+    }
+    list.RefreshGroups(listed);
+    list.Append(back);
+    const std::optional<int> selected = m_page.SelectedGroup();
+    if (selected && std::binary_search(groups.begin(), groups.end(), *selected)) {
+        m_page.ShowMembersOf(*selected);
     }
 }
 
 void FileOperationsController::Export() {
-    m_export.Export(m_table, m_page.Groups(), m_window.FlushPendingRows);
+    m_window.FlushPendingRows();
+    if (m_page.Groups().Count() == 0 || IsBusy()) {
+        return;
+    }
+    const std::optional<GroupExportDialog::Choice> choice = m_export.Choose();
+    // The dialog's event loop may have let another operation start.
+    if (!choice || IsBusy()) {
+        return;
+    }
+    // The groups in the order the list shows them now. No command changes them while the export
+    // runs, and a search only writes groups that it has not handed over.
+    std::vector<const search::ResultGroup*> listed;
+    for (const int group : ListedGroups()) {
+        listed.push_back(&m_table.Group(group));
+    }
+    auto error = std::make_shared<std::error_code>();
+    auto work = [choice = *choice, listed = std::move(listed), error](const std::atomic<bool>&) {
+        *error = func::SaveGroupExport(choice.Path, listed, choice.Format);
+    };
+    m_finishedSummary = [this, choice = *choice, error] {
+        if (*error) {
+            m_export.ShowFailure(choice, *error);
+        }
+        return QString();
+    };
+    StartOperation(Operation::Export, std::move(work), [] {});
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -10,15 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include "func/bulk_delete.h"
 #include "func/file_actions.h"
 #include "func/keep_rule.h"
 #include "func/single_file_operations.h"
+#include "main/background_operation.h"
 #include "main/group_export_dialog.h"
 #include "search/progress.h"
 #include "search/result_table.h"
 
 class QWidget;
 class ResultsPage;
+class TDelListForm;
 
 // What the file operations need of the window around the results page.
 struct FileOperationsWindow {
@@ -32,8 +36,10 @@ struct FileOperationsWindow {
     std::function<void()> FlushPendingRows;
     // True while a search runs or is being started.
     std::function<bool()> IsSearching;
-    // The path that the bulk delete walks, painted at once; empty when it is over.
-    std::function<void(const std::string& path)> ShowWalkedPath;
+    // The running operation's phase, how far it has come and the path in hand; empty texts when
+    // it is over.
+    std::function<void(const QString& phase, const QString& progress, const std::string& path)>
+        ShowOperation;
 };
 
 // The commands on the files of the results page: open, rename (dialog and in place), move,
@@ -44,6 +50,11 @@ struct FileOperationsWindow {
 //
 // A search may still run: the worker only writes groups that it has not handed over yet, and
 // every row belongs to a group that was handed over, so the commands never meet the worker.
+//
+// The bulk delete, its preview, the export and the report window's restore run on a thread of
+// their own (one at a time), and the window thread brings the table and the lists up to date
+// from their results in batches. While one runs the controller is busy: it refuses every other
+// command, so that nothing else changes the groups that the operation reads.
 class FileOperationsController : public QObject {
     Q_OBJECT
 
@@ -64,6 +75,19 @@ class FileOperationsController : public QObject {
     void PreviewBulkDelete();
     // Saves the listed groups as CSV or as JSON lines, as the export dialog's filter says.
     void Export();
+    // Puts the files of the report window's rows `chosen` (or of all its rows) back from the
+    // trash, and their members into the lists.
+    void RestoreReportRows(const std::vector<int>& chosen);
+
+    // True while a bulk delete, its preview, an export or a restore runs.
+    bool IsBusy() const { return m_operation.Running(); }
+    // Ends the running operation after the file in hand; BusyChanged(false) follows once it has.
+    void StopOperation();
+    // Ends the running operation and waits for it, bringing nothing up to date: for the window's
+    // end.
+    void AbandonOperation() { m_operation.Abandon(); }
+    // Takes the report window's requests: a restore of its rows, and the stop of an operation.
+    void AttachReportWindow(TDelListForm& form);
 
     // In-place rename of a member row: the editor has opened; it was accepted with `text`, which
     // the row shows afterwards (a failed rename puts the old name back into it); it has closed.
@@ -80,9 +104,12 @@ class FileOperationsController : public QObject {
 
   signals:
     void UndoAvailable(bool available);
+    void BusyChanged(bool busy);
 
   private:
     class PageRows;
+    struct BulkResults;
+    enum class Operation { Delete, Preview, Restore, Export };
 
     // Deletes the member's file, provided it is still the file that the search found.
     std::error_code DeleteMemberFile(int group, int slot);
@@ -110,16 +137,24 @@ class FileOperationsController : public QObject {
     bool ShowsMember(int group, int slot) const;
     // The lists after a change of the members: the kept member and the content column.
     void MembersChanged();
-    // What the report window does to files: a restore there brings a member that the bulk delete
-    // took back into the lists, as the undo does.
-    func::FileActions ReportFileActions();
-    std::error_code RestoreBulkDeleted(const platform::TrashedFile& trashed);
-    // After a bulk delete: records where each deleted member was (`trashedPaths`: the trash
-    // entries of the deleted paths), and puts back into their slots the members whose delete
-    // failed (`before`: the listed groups' members before the walk).
-    void KeepTrackOfBulkDeleted(
-        const std::vector<std::pair<int, std::vector<search::ResultMember>>>& before,
-        std::unordered_map<std::string, std::vector<platform::TrashedFile>>& trashedPaths);
+    // False while an operation runs, or (with a message) while a search does.
+    bool MayStartOperation();
+    // The groups of the group list in its order, with the rows that a search handed over.
+    std::vector<int> ListedGroups() const;
+    void ShowReportWindow();
+    void StartOperation(Operation operation, BackgroundOperation::Work work,
+                        std::function<void()> takeResults);
+    // The running operation's phase (削除中, ...) and how far it has come.
+    std::pair<QString, QString> OperationText() const;
+    void ShowOperationProgress();
+    void OperationFinished();
+    // Brings the table and the lists up to date with what the bulk delete did to the groups.
+    void ApplyWalkedGroups(std::vector<func::WalkedGroup> walked);
+    // After a restore from the report window: the member of a bulk-deleted file back in its
+    // slot. Returns its group, or -1 when it did not go back (another search since, say).
+    int PutBackBulkDeleted(const platform::TrashedFile& trashed);
+    // The rows of the groups that members came back to.
+    void ShowRestoredGroups(std::vector<int> groups);
 
     search::ResultTable& m_table;
     ResultsPage& m_page;
@@ -133,4 +168,10 @@ class FileOperationsController : public QObject {
     std::unordered_map<std::string, func::DeletedMember> m_bulkDeleted;
     GroupExportDialog m_export;
     bool m_editing = false;
+    BackgroundOperation m_operation;
+    Operation m_operationKind = Operation::Delete;
+    // The running operation's progress; a new one for each operation.
+    std::shared_ptr<func::BulkProgress> m_bulkProgress = std::make_shared<func::BulkProgress>();
+    // The text that the report window shows once the operation has ended.
+    std::function<QString()> m_finishedSummary;
 };

@@ -1,14 +1,9 @@
 #include "main/group_export_dialog.h"
 
 #include <QFileDialog>
-#include <string>
-#include <system_error>
-#include <vector>
 
 #include "dialogs/path_text.h"
 #include "dialogs/user_dialogs.h"
-#include "func/group_export.h"
-#include "main/group_list_model.h"
 
 namespace {
 
@@ -17,12 +12,7 @@ const QString kJsonFilter = QStringLiteral("JSON Lines ファイル (*.jsonl)");
 
 }  // namespace
 
-void GroupExportDialog::Export(const search::ResultTable& table, const GroupListModel& groups,
-                               const std::function<void()>& flushPendingRows) {
-    flushPendingRows();
-    if (groups.Count() == 0) {
-        return;
-    }
+std::optional<GroupExportDialog::Choice> GroupExportDialog::Choose() {
     if (m_dialog == nullptr) {
         m_dialog = new QFileDialog(m_parent, QStringLiteral("検索結果の書き出し"));
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -37,25 +27,20 @@ void GroupExportDialog::Export(const search::ResultTable& table, const GroupList
                          });
     }
     if (UserDialogs::Exec(*m_dialog) != QDialog::Accepted) {
-        return;
+        return std::nullopt;
     }
     const QStringList chosen = m_dialog->selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) {
-        return;
-    }
-    // The groups in the order the list shows them; the dialog's event loop may have changed it.
-    flushPendingRows();
-    std::vector<const search::ResultGroup*> listed;
-    for (int row = 0; row < groups.Count(); ++row) {
-        listed.push_back(&table.Group(groups.GroupAt(row)));
+        return std::nullopt;
     }
     const func::ExportFormat format = m_dialog->selectedNameFilter() == kJsonFilter
                                           ? func::ExportFormat::JsonLines
                                           : func::ExportFormat::Csv;
-    const std::string path = PathBytes(chosen.front());
-    if (const std::error_code error = func::SaveGroupExport(path, listed, format)) {
-        UserDialogs::Show(m_parent, QMessageBox::Warning,
-                          QStringLiteral("%1 に書き込めません（%2）")
-                              .arg(chosen.front(), QString::fromLocal8Bit(error.message())));
-    }
+    return Choice{PathBytes(chosen.front()), chosen.front(), format};
+}
+
+void GroupExportDialog::ShowFailure(const Choice& choice, const std::error_code& error) const {
+    UserDialogs::Show(m_parent, QMessageBox::Warning,
+                      QStringLiteral("%1 に書き込めません（%2）")
+                          .arg(choice.ShownPath, QString::fromLocal8Bit(error.message())));
 }

@@ -1,23 +1,34 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
 
-#include "search/result_table.h"
+#include "func/group_export.h"
 
 class GroupListModel;
 class QFileDialog;
 class QWidget;
 
-// The export of the listed groups: asks for a file in its save dialog (made when first used) and
-// saves the groups there, in the order the list shows them, as CSV or as JSON lines as the
-// dialog's filter says. A file that cannot be written is named in a message.
+// The export of the listed groups' file: asks for it in its save dialog (made when first used),
+// CSV or JSON lines as the dialog's filter says; a file that cannot be written is named in a
+// message.
 class GroupExportDialog {
   public:
+    struct Choice {
+        std::string Path;  // bytes
+        QString ShownPath;
+        func::ExportFormat Format = func::ExportFormat::Csv;
+    };
+
     explicit GroupExportDialog(QWidget* parent) : m_parent(parent) {}
 
-    // `flushPendingRows` puts the rows that a running search handed over into the list.
-    void Export(const search::ResultTable& table, const GroupListModel& groups,
-                const std::function<void()>& flushPendingRows);
+    // The file to save the groups in; none when the user cancelled.
+    std::optional<Choice> Choose();
+    // Says that the file could not be written, and why.
+    void ShowFailure(const Choice& choice, const std::error_code& error) const;
 
   private:
     QWidget* m_parent;

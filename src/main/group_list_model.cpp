@@ -112,29 +112,38 @@ void GroupListModel::sort(int column, Qt::SortOrder order) {
         arrange(numbers);
     }
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // The views' selection and current row follow their groups.
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (const std::size_t from : rows) {
+        sorted.push_back(m_rows[from]);
+    }
+    Rearrange(std::move(sorted), 0, QAbstractItemModel::VerticalSortHint);
+}
+
+void GroupListModel::Rearrange(std::vector<Row> rows, int firstChanged,
+                               QAbstractItemModel::LayoutChangeHint hint) {
+    emit layoutAboutToBeChanged({}, hint);
+    // The views' selection and current row follow their groups; those of groups that left the
+    // list are no more.
     const QModelIndexList before = persistentIndexList();
     std::vector<int> groupsBefore;
     groupsBefore.reserve(static_cast<std::size_t>(before.size()));
     for (const QModelIndex& index : before) {
         groupsBefore.push_back(GroupAt(index.row()));
     }
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (const std::size_t from : rows) {
-        sorted.push_back(m_rows[from]);
+    for (std::size_t row = static_cast<std::size_t>(firstChanged); row < m_rows.size(); ++row) {
+        m_rowOfGroup[static_cast<std::size_t>(m_rows[row].Group)] = -1;
     }
-    m_rows = std::move(sorted);
-    IndexRowsFrom(0);
+    m_rows = std::move(rows);
+    IndexRowsFrom(firstChanged);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i) {
-        after.push_back(
-            index(RowOf(groupsBefore[static_cast<std::size_t>(i)]), before[i].column()));
+        const int row = RowOf(groupsBefore[static_cast<std::size_t>(i)]);
+        after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
     }
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit layoutChanged({}, hint);
 }
 
 void GroupListModel::Append(const std::vector<int>& groups) {
@@ -174,6 +183,59 @@ void GroupListModel::RemoveRow(int row) {
     endRemoveRows();
     emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
     AddSurplus(-removed.Surplus);
+}
+
+void GroupListModel::RemoveGroups(const std::vector<int>& groups) {
+    std::vector<bool> goes(m_rows.size(), false);
+    int first = Count();
+    for (const int group : groups) {
+        const int row = RowOf(group);
+        if (row >= 0) {
+            goes[static_cast<std::size_t>(row)] = true;
+            first = std::min(first, row);
+        }
+    }
+    if (first == Count()) {
+        return;
+    }
+    // One pass over the rows, whatever rows go: a removal per row would shift the rows after it
+    // each time.
+    std::vector<Row> staying(m_rows.begin(), m_rows.begin() + first);
+    staying.reserve(m_rows.size());
+    std::int64_t removed = 0;
+    for (std::size_t row = static_cast<std::size_t>(first); row < m_rows.size(); ++row) {
+        if (goes[row]) {
+            removed += m_rows[row].Surplus;
+        } else {
+            staying.push_back(m_rows[row]);
+        }
+    }
+    Rearrange(std::move(staying), first, QAbstractItemModel::NoLayoutChangeHint);
+    emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
+    AddSurplus(-removed);
+}
+
+void GroupListModel::RefreshGroups(const std::vector<int>& groups) {
+    int first = Count();
+    int last = -1;
+    std::int64_t change = 0;
+    for (const int group : groups) {
+        const int row = RowOf(group);
+        if (row < 0) {
+            continue;
+        }
+        Row& listed = m_rows[static_cast<std::size_t>(row)];
+        const std::int64_t surplus = SurplusOf(group);
+        change += surplus - listed.Surplus;
+        listed.Surplus = surplus;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last < 0) {
+        return;
+    }
+    emit dataChanged(index(first, kNameColumn), index(last, kSurplusColumn), {Qt::DisplayRole});
+    AddSurplus(change);
 }
 
 void GroupListModel::Clear() {

@@ -33,9 +33,12 @@ class GroupListModel : public QAbstractTableModel {
     void Append(const std::vector<int>& groups);
     void RemoveGroup(int group);
     void RemoveRow(int row);
+    // Removes the rows of the groups, in time linear in the rows; groups not listed are skipped.
+    void RemoveGroups(const std::vector<int>& groups);
     void Clear();
     // The group's member count, and with it its surplus bytes, has changed.
     void Refresh(int group);
+    void RefreshGroups(const std::vector<int>& groups);
 
     int Count() const { return static_cast<int>(m_rows.size()); }
     int GroupAt(int row) const { return m_rows[static_cast<std::size_t>(row)].Group; }
@@ -55,6 +58,10 @@ class GroupListModel : public QAbstractTableModel {
     };
 
     std::int64_t SurplusOf(int group) const;
+    // Puts `rows` in the place of the rows, which are the same from row 0 to `firstChanged`, and
+    // keeps the views' selection and current row on their groups.
+    void Rearrange(std::vector<Row> rows, int firstChanged,
+                   QAbstractItemModel::LayoutChangeHint hint);
     // Brings the index of the rows from `first` on up to date.
     void IndexRowsFrom(int first);
     void AddSurplus(std::int64_t bytes);

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -112,6 +113,8 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm() {
     DropMemberListEdit(m_resultsPage->MemberView());
     FinishAllSearches();
+    // A file operation reads the result table too.
+    m_fileOperations->AbandonOperation();
     // The page's lists read the result table, which goes before the window's children do.
     m_resultsPage->Clear();
     if (MainForm == this) {
@@ -210,7 +213,10 @@ void TMainForm::BuildResultsPage() {
     window.KeepRule = [this] { return KeepRuleSetting; };
     window.FlushPendingRows = [this] { FlushPendingRows(); };
     window.IsSearching = [this] { return IsSearching() || m_searchStarting; };
-    window.ShowWalkedPath = [this](const std::string& path) { m_statusBar->ShowWalkedPath(path); };
+    window.ShowOperation = [this](const QString& phase, const QString& progress,
+                                  const std::string& path) {
+        m_statusBar->ShowOperation(phase, progress, path);
+    };
     m_fileOperations = new FileOperationsController(*m_results, *m_resultsPage, m_progress,
                                                     std::move(window), this);
 }
@@ -259,6 +265,13 @@ void TMainForm::ConnectResultsPage() {
     connect(page, &ResultsPage::MembersShown, this, &TMainForm::FormPaint);
     connect(m_fileOperations, &FileOperationsController::UndoAvailable, MenuUndo,
             &QAction::setEnabled);
+    connect(m_fileOperations, &FileOperationsController::BusyChanged, this,
+            &TMainForm::FileOperationBusy);
+    // Esc stops a running file operation; otherwise it stays with the widget that has the focus.
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setEnabled(false);
+    connect(m_stopShortcut, &QShortcut::activated, m_fileOperations,
+            &FileOperationsController::StopOperation);
     connect(page, &ResultsPage::OpenRequested, this, &TMainForm::OpenButtonClick);
     connect(MenuOpen, &QAction::triggered, this, &TMainForm::OpenButtonClick);
     connect(page->MemberView(), &QAbstractItemView::doubleClicked, this,
@@ -276,10 +289,28 @@ void TMainForm::ConnectResultsPage() {
 }
 
 bool TMainForm::IsSearching() const {
-    return StopButton->isEnabled();
+    return m_searching;
 }
 
 void TMainForm::SetSearching(bool running) {
+    m_searching = running;
+    EnableSearchCommands();
+}
+
+void TMainForm::FileOperationBusy(bool busy) {
+    m_stopShortcut->setEnabled(busy);
+    EnableSearchCommands();
+    // The operation may have been asked to end with the window.
+    if (!busy && m_closeWhenIdle) {
+        m_closeWhenIdle = false;
+        close();
+    }
+}
+
+void TMainForm::EnableSearchCommands() {
+    // 中断する stops a search or a file operation; while either runs, no search starts and the
+    // options stay as they are.
+    const bool running = IsSearching() || m_fileOperations->IsBusy();
     // The command that becomes possible is enabled first and takes the focus from the one that
     // becomes impossible, so that the focus never falls to 終了する on its own: a Space or Enter
     // then would end the program and the results with it.
@@ -288,6 +319,7 @@ void TMainForm::SetSearching(bool running) {
     now->setEnabled(true);
     MenuStart->setEnabled(!running);
     MenuStop->setEnabled(running);
+    MenuOptSet->setEnabled(!m_fileOperations->IsBusy());
     if (gone->hasFocus()) {
         const bool resultsShown =
             PageControl->currentWidget() == TabSheet1 && m_resultsPage->Groups().Count() > 0;
@@ -313,6 +345,10 @@ void TMainForm::FormResize() {
 }
 
 void TMainForm::MenuOptSetClick() {
+    // A new compare mode empties the lists that a file operation brings up to date.
+    if (m_fileOperations->IsBusy()) {
+        return;
+    }
     OptSettingForm->SPriority->SetItemIndex(TOptSettingForm::PriorityItemOf(PriorityClass));
     OptSettingForm->SearchMode->SetItemIndex(CompareModeSetting);
     OptSettingForm->FilterBox->SetFilter(SearchFilterSetting);
@@ -354,6 +390,19 @@ void TMainForm::ExitButtonClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (m_fileOperations->IsBusy()) {
+        // The operation ends after the file in hand; the window closes once it has.
+        event->ignore();
+        if (UserDialogs::Show(this, QMessageBox::Warning,
+                              QStringLiteral("ファイル操作の途中です。中止して終了しますか？"),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes &&
+            m_fileOperations->IsBusy()) {
+            m_closeWhenIdle = true;
+            m_fileOperations->StopOperation();
+        }
+        return;
+    }
     if (!FormClose()) {
         event->ignore();
         return;
@@ -573,7 +622,7 @@ void TMainForm::SStatusBarDrawPanel(QPainter& painter, const QRect& rect) {
 void TMainForm::SearchButtonClick() {
     // Only one search runs at a time: the commands switch only when the job's SearchStarted has
     // run, so a second command before that is turned away here.
-    if (m_searchStarting || IsSearching()) {
+    if (m_searchStarting || IsSearching() || m_fileOperations->IsBusy()) {
         return;
     }
     m_results->Group(0).MemberCount = 0;
@@ -601,6 +650,7 @@ void TMainForm::SearchButtonClick() {
 
 void TMainForm::StopButtonClick() {
     if (!IsSearching()) {
+        m_fileOperations->StopOperation();
         return;
     }
     const std::shared_ptr<search::SearchSignal> signal = SearchJob;

@@ -24,6 +24,7 @@ class QFrame;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QShortcut;
 class QTimer;
 class QTreeWidgetItem;
 class FileOperationsController;
@@ -197,6 +198,10 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     void BuildMenus();
     void ConnectHandlers();
     void SetSearching(bool running);
+    // A file operation has started or ended.
+    void FileOperationBusy(bool busy);
+    // 検索開始 and 中断する, and the options, as a search and a file operation allow.
+    void EnableSearchCommands();
     // False when the settings could not be written: the window then stays open.
     bool FormClose();
     void SetNoDelEntries(const std::vector<std::string>& entries);
@@ -223,6 +228,11 @@ class TMainForm : public QMainWindow, public search::SearchHost {
 
     // Set by SearchButtonClick until the job's SearchStarted has run: a second start is refused.
     bool m_searchStarting = false;
+    // From SearchStarted to SearchFinished.
+    bool m_searching = false;
+    // The window was closed while a file operation ran: it closes once the operation has ended.
+    bool m_closeWhenIdle = false;
+    QShortcut* m_stopShortcut = nullptr;
     SearchJobs* m_jobs;
     ResultsPage* m_resultsPage = nullptr;
     FileOperationsController* m_fileOperations = nullptr;

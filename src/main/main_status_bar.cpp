@@ -62,14 +62,12 @@ void MainStatusBar::ShowStatus(const QString& phase, const QString& path) {
     StatusPanel0->update();
 }
 
-void MainStatusBar::ShowWalkedPath(const std::string& path) {
-    StatusPanel2->setText(PathText(path));
-    if (path.empty()) {
-        StatusPanel0->update();
-        return;
-    }
-    StatusPanel0->repaint();
-    StatusPanel2->repaint();
+void MainStatusBar::ShowOperation(const QString& phase, const QString& progress,
+                                  const std::string& path) {
+    StatusPanel1->setText(phase);
+    StatusPanel2->setText(path.empty() ? progress
+                                       : QStringLiteral("%1　%2").arg(progress, PathText(path)));
+    StatusPanel0->update();
 }
 
 void MainStatusBar::ShowSkippedLink(const QString& text) {

@@ -18,9 +18,9 @@ class MainStatusBar : public QStatusBar {
 
     // The search's phase and the path it is at; the progress bar follows.
     void ShowStatus(const QString& phase, const QString& path);
-    // The path that the bulk delete walks, painted at once (the walk holds the window thread);
-    // empty when the walk is over.
-    void ShowWalkedPath(const std::string& path);
+    // A file operation's phase, how far it has come and the path in hand; the progress bar
+    // follows. Empty texts when it is over.
+    void ShowOperation(const QString& phase, const QString& progress, const std::string& path);
     // The link's text; empty hides it.
     void ShowSkippedLink(const QString& text);
     // The surplus copies' bytes; empty hides them.

@@ -8,6 +8,7 @@
 #include "dialogs/Fileinfo.h"
 #include "dialogs/Opt_dialog.h"
 #include "dialogs/Rename_dialog.h"
+#include "main/file_operations_controller.h"
 #include "main/main_form.h"
 
 void CreateProgramWindows() {
@@ -19,6 +20,7 @@ void CreateProgramWindows() {
     AboutBox = new TAboutBox(MainForm);
     RenameDialog = new TRenameDialog(MainForm);
     DelListForm = new TDelListForm(MainForm);
+    MainForm->FileOperations().AttachReportWindow(*DelListForm);
     FileInfoDialog = new TFileInfoDialog(MainForm);
     DirSelectDialog = new TDirSelectDialog(MainForm);
     OptSettingForm = new TOptSettingForm(MainForm);

@@ -33,23 +33,6 @@ constexpr int kCopies = 3;                           // the first stays, the oth
 constexpr const char* kName = "same name 100%.txt";  // every file has it, so trash names collide
 constexpr std::size_t kWriteChunk = 16;              // a .trashinfo takes several writes
 
-class AllRows : public func::BulkDeleteRows {
-  public:
-    int RowCount() const override { return static_cast<int>(m_groups.size()); }
-    int GroupIndexOfRow(int row) const override {
-        return m_groups.at(static_cast<std::size_t>(row));
-    }
-    void RemoveRow(int row) override { m_groups.erase(m_groups.begin() + row); }
-    void ShowMemberCount(int, std::int32_t) override {}
-
-  private:
-    std::vector<int> m_groups = [] {
-        std::vector<int> groups(kGroups);
-        std::iota(groups.begin(), groups.end(), 0);
-        return groups;
-    }();
-};
-
 // The bytes that Path= stands for.
 std::string PercentDecode(const std::string& encoded) {
     std::string decoded;
@@ -137,9 +120,12 @@ class KilledRun {
             moment('B');
             return platform::HaveSameBytes(a, b);
         };
-        AllRows rows;
-        search::ProgressCounters progress;
-        func::RunBulkDelete(rows, m_table, {}, platform::SystemCodePage(), calls, progress);
+        calls.GroupWalked = [](func::WalkedGroup&&) {};
+        std::vector<int> groups(kGroups);
+        std::iota(groups.begin(), groups.end(), 0);
+        func::BulkProgress progress;
+        func::RunBulkDelete(groups, m_table, {}, platform::SystemCodePage(), calls, progress,
+                            std::atomic<bool>{false});
         return moments;
     }
 

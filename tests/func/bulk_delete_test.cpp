@@ -66,6 +66,19 @@ class BulkDelete : public ::testing::Test {
         return calls;
     }
 
+    // The bulk delete over the groups `rows`; returns what it said of each group.
+    std::vector<func::WalkedGroup> Run(const std::vector<int>& rows,
+                                       const search::ResultTable& table,
+                                       func::KeepRule rule = func::KeepRule::FirstFound) {
+        std::vector<func::WalkedGroup> walked;
+        func::BulkDeleteCalls calls = Calls();
+        calls.GroupWalked = [&walked](func::WalkedGroup&& group) { walked.push_back(group); };
+        func::BulkProgress progress;
+        EXPECT_TRUE(func::RunBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(), calls,
+                                        progress, std::atomic<bool>{false}, rule));
+        return walked;
+    }
+
     std::int32_t Walk(search::ResultGroup& group) {
         return func::WalkGroup(group, m_noDelList, platform::SystemCodePage(), Calls());
     }
@@ -288,33 +301,26 @@ TEST_F(BulkDelete, AGroupWithNoPresentMemberDeletesAndSparesNothing) {
     EXPECT_TRUE(m_deleteAttempts.empty());
 }
 
-// The group list as a plain vector of group indexes, with a log of what the walk did to it.
-class FakeRows : public func::BulkDeleteRows {
-  public:
-    explicit FakeRows(std::vector<int> groups) : Groups(std::move(groups)) {}
-    int RowCount() const override { return static_cast<int>(Groups.size()); }
-    int GroupIndexOfRow(int row) const override { return Groups.at(static_cast<std::size_t>(row)); }
-    void RemoveRow(int row) override {
-        Log.push_back("remove " + std::to_string(row));
-        Groups.erase(Groups.begin() + row);
+// What the walk said of each group, in order: "count G=N" for a group that stays with N members,
+// "remove G" for one that leaves the list.
+std::vector<std::string> Outcomes(const std::vector<func::WalkedGroup>& walked) {
+    std::vector<std::string> outcomes;
+    for (const func::WalkedGroup& group : walked) {
+        outcomes.push_back(group.Group.MemberCount > 1
+                               ? "count " + std::to_string(group.Index) + "=" +
+                                     std::to_string(group.Group.MemberCount)
+                               : "remove " + std::to_string(group.Index));
     }
-    void ShowMemberCount(int row, std::int32_t count) override {
-        Log.push_back("count " + std::to_string(row) + "=" + std::to_string(count));
-    }
-
-    std::vector<int> Groups;
-    std::vector<std::string> Log;
-};
+    return outcomes;
+}
 
 TEST_F(BulkDelete, WalksTheRowBeforeARemovedRowAgain) {
     search::ResultTable table;
     table.Group(0) = MakeGroup({"keep/a1", "keep/a2"});
     table.Group(1) = MakeGroup({"b/1", "b/2"});
     table.Group(2) = MakeGroup({"c/1", "c/2"});
-    FakeRows rows({0, 1, 2});
-    search::ProgressCounters progress;
 
-    func::RunBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(), Calls(), progress);
+    const std::vector<func::WalkedGroup> walked = Run({0, 1, 2}, table);
 
     const auto listed = [this](const std::string& relative) {
         return ReportRow{Upper(m_folder / relative), ReportStatus::NotDeleted};
@@ -328,19 +334,64 @@ TEST_F(BulkDelete, WalksTheRowBeforeARemovedRowAgain) {
                                      ReportRow{m_folder / "c/2", ReportStatus::Deleted}});
     expected.insert(expected.end(), groupA.begin(), groupA.end());
     EXPECT_EQ(m_report, expected);
-    EXPECT_EQ(rows.Groups, std::vector<int>{0});
-    EXPECT_EQ(rows.Log, (std::vector<std::string>{"count 0=2", "remove 1", "count 0=2", "remove 1",
-                                                  "count 0=2"}));
-    EXPECT_EQ(progress.Position.load(), 0);
+    EXPECT_EQ(Outcomes(walked), (std::vector<std::string>{"count 0=2", "remove 1", "remove 2"}));
+    // The walk reads the table; what it did comes back in the outcomes.
+    EXPECT_EQ(table.Group(1).MemberCount, 2);
+    EXPECT_EQ(walked[1].Group.Members[1].Name, "");
+    ASSERT_EQ(walked[1].Deleted.size(), 1u);
+    EXPECT_EQ(walked[1].Deleted[0].Slot, 1);
+    EXPECT_EQ(walked[1].Deleted[0].Member.FullPath(), m_folder / "b/2");
+}
+
+TEST_F(BulkDelete, AFailedDeleteStaysInTheGroupThatTheWalkHandsBack) {
+    search::ResultTable table;
+    table.Group(0) = MakeGroup({"a/keep", "b/locked", "c/gone"});
+    m_locked.insert(m_folder / "b/locked");
+
+    const std::vector<func::WalkedGroup> walked = Run({0}, table);
+
+    ASSERT_EQ(walked.size(), 1u);
+    const search::ResultGroup& group = walked[0].Group;
+    EXPECT_EQ(group.MemberCount, 2);
+    EXPECT_EQ(group.Members[1].FullPath(), m_folder / "b/locked");
+    EXPECT_TRUE(group.Members[2].IsFree());
+    ASSERT_EQ(walked[0].Deleted.size(), 1u);
+    EXPECT_EQ(walked[0].Deleted[0].Slot, 2);
+}
+
+TEST_F(BulkDelete, AStopEndsTheWalkAfterTheFileInHand) {
+    search::ResultTable table;
+    table.Group(0) = MakeGroup({"a/1", "a/2", "a/3"});
+    table.Group(1) = MakeGroup({"b/1", "b/2"});
+    std::atomic<bool> stop{false};
+    func::BulkDeleteCalls calls = Calls();
+    const auto deletePath = calls.DeletePath;
+    calls.DeletePath = [&](const std::string& path) {
+        stop = true;  // the user stops while the first file goes
+        return deletePath(path);
+    };
+    std::vector<func::WalkedGroup> walked;
+    calls.GroupWalked = [&walked](func::WalkedGroup&& group) { walked.push_back(group); };
+    func::BulkProgress progress;
+
+    EXPECT_FALSE(func::RunBulkDelete({0, 1}, table, m_noDelList, platform::SystemCodePage(), calls,
+                                     progress, stop));
+
+    EXPECT_EQ(m_deleteAttempts, std::vector<std::string>{m_folder / "a/2"});
+    EXPECT_TRUE(Exists(m_folder / "a/3") && Exists(m_folder / "b/2"));
+    // The group in hand says what it lost, and keeps the file that the walk did not reach.
+    ASSERT_EQ(walked.size(), 1u);
+    EXPECT_EQ(walked[0].Group.MemberCount, 2);
+    EXPECT_FALSE(walked[0].Group.Members[2].IsFree());
+    EXPECT_EQ(progress.FilesDone.load(), 1);
+    EXPECT_EQ(progress.FilesTotal.load(), 3);
 }
 
 TEST_F(BulkDelete, LeavesARowThatNamesNoGroupAlone) {
     search::ResultTable table;
     table.Group(0) = MakeGroup({"b/1", "b/2"});
-    FakeRows rows({-1, table.Capacity(), 0});
-    search::ProgressCounters progress;
-    func::RunBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(), Calls(), progress);
-    EXPECT_EQ(rows.Groups, (std::vector<int>{-1, table.Capacity()}));
+    const std::vector<func::WalkedGroup> walked = Run({-1, table.Capacity(), 0}, table);
+    EXPECT_EQ(Outcomes(walked), std::vector<std::string>{"remove 0"});
     EXPECT_EQ(m_deleteAttempts, std::vector<std::string>{m_folder / "b/2"});
 }
 
@@ -382,15 +433,17 @@ TEST_F(BulkDelete, PreviewListsWhatTheRunThenDeletesUnderEveryRule) {
         SetModified(table.Group(2).Members[2], 100);
         // Group 3: the two differ in their bytes, whatever their stamps say; neither goes.
         table.Group(3) = MakeGroup({"d/1", "d/2"}, {"this", "that"});
-        FakeRows rows({0, 1, 2, 3});
+        const std::vector<int> rows{0, 1, 2, 3};
 
         func::BulkDeleteCalls calls = Calls();
         calls.DeletePath = [](const std::string& path) -> platform::TrashResult {
             ADD_FAILURE() << "the preview deleted " << path;
             return {};
         };
-        const func::BulkDeletePlan plan = func::PreviewBulkDelete(
-            rows, table, m_noDelList, platform::SystemCodePage(), c.rule, calls);
+        func::BulkProgress progress;
+        const func::BulkDeletePlan plan =
+            func::PreviewBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(), c.rule,
+                                    calls, progress, std::atomic<bool>{false});
         const Rows preview = m_report;
         m_report.clear();
         std::vector<std::string> planned;
@@ -411,11 +464,10 @@ TEST_F(BulkDelete, PreviewListsWhatTheRunThenDeletesUnderEveryRule) {
         EXPECT_EQ(plan.Files, 4);
         EXPECT_EQ(plan.Bytes, bytes);
         EXPECT_TRUE(m_deleteAttempts.empty());
-        EXPECT_TRUE(rows.Log.empty());
+        EXPECT_EQ(progress.FilesDone.load(), 10);
+        EXPECT_EQ(progress.BytesDone.load(), bytes);
 
-        search::ProgressCounters progress;
-        func::RunBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(), Calls(), progress,
-                            c.rule);
+        Run(rows, table, c.rule);
         EXPECT_EQ(m_deleteAttempts, expected);
         EXPECT_TRUE(Exists(m_folder / "d/1") && Exists(m_folder / "d/2"));
     }

@@ -9,7 +9,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <system_error>
@@ -22,6 +22,7 @@
 #include "dialogs/radio_group.h"
 #include "dialogs/user_dialogs.h"
 #include "gui_support.h"
+#include "main/file_operations_controller.h"
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
@@ -61,9 +62,9 @@ using Report = QList<QPair<QString, QString>>;
 
 Report ReportRows() {
     Report rows;
-    const QTableWidget* list = DelListForm->ProgressList;
+    const QAbstractItemModel* list = DelListForm->ProgressList->model();
     for (int i = 0; i < list->rowCount(); ++i) {
-        rows << qMakePair(list->item(i, 0)->text(), list->item(i, 1)->text());
+        rows << qMakePair(list->index(i, 0).data().toString(), list->index(i, 1).data().toString());
     }
     return rows;
 }
@@ -121,6 +122,10 @@ class BulkDeleteTest : public QObject {
     // Names of the files that lie in the trash.
     QStringList Trashed() const;
     ResultsPage& Page() { return m_window->ResultsTab(); }
+    // Waits until the file operation that the last command started has ended.
+    bool OperationEnds() {
+        return QTest::qWaitFor([this] { return !m_window->FileOperations().IsBusy(); }, 20000);
+    }
     QPushButton* Button(const char* name) {
         return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -206,6 +211,7 @@ QStringList BulkDeleteTest::Trashed() const {
 
 void BulkDeleteTest::NoGroupRowsAsksNothing() {
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     QVERIFY(m_messages.isEmpty());
     QVERIFY(!DelListForm->isVisible());
 }
@@ -217,6 +223,7 @@ void BulkDeleteTest::AnsweringNoChangesNothing() {
     QCOMPARE(Page().Members().Count(), 2);
 
     Button("AllDelete")->click();
+    QVERIFY(OperationEnds());
 
     QCOMPARE(m_messages, QStringList{kQuestion});
     QCOMPARE(Page().Members().Count(), 2);
@@ -231,6 +238,7 @@ void BulkDeleteTest::ThreeCopiesKeepTheFirst() {
     QVERIFY(Page().SelectGroup(Page().Groups().GroupAt(0)));
 
     Button("AllDelete")->click();
+    QVERIFY(OperationEnds());
 
     QCOMPARE(m_messages, QStringList{kQuestion});
     QVERIFY(DelListForm->isVisible());
@@ -257,6 +265,7 @@ void BulkDeleteTest::ProtectedCopiesStayAndTheRowKeepsItsCount() {
     const int group = AddGroup({"other/x.dat", "keep/x.dat", "keepsake/x.dat"}, "protected");
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     const Report expected{{Upper("other/x.dat"), kKept},
                           {Upper("keep/x.dat"), kKept},
@@ -278,6 +287,7 @@ void BulkDeleteTest::AllProtectedDeletesNothing() {
     AddGroup({"one/a.bak", "Bakery/a.txt"}, "all protected");
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     const Report expected{{Upper("one/a.bak"), kKept}, {Upper("Bakery/a.txt"), kKept}};
     QCOMPARE(ReportRows(), expected);
@@ -300,6 +310,7 @@ void BulkDeleteTest::FailedDeleteIsReportedAndStaysListed() {
     const int group = AddGroup({"a/keep.txt", "b/locked.txt", "c/gone.txt"}, "locked");
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     const Report expected{{Upper("a/keep.txt"), kKept},
                           {Upper("b/locked.txt"), kKept},
@@ -326,6 +337,7 @@ void BulkDeleteTest::VanishedKeeperSparesTheGroup() {
     QVERIFY(QFile::remove(Path("a/keeper.txt")));
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     // With the file that would stay gone, deleting the others would lose the last copy.
     const Report expected{{Upper("a/keeper.txt"), kKept},
@@ -343,6 +355,7 @@ void BulkDeleteTest::ChangedCopyIsNotDeleted() {
     WriteTree(m_tree->path(), {{"b/changed.txt", "new contents since the search"}});
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     const Report expected{{Upper("a/keeper.txt"), kKept},
                           {Upper("b/changed.txt"), kKept},
@@ -361,6 +374,7 @@ void BulkDeleteTest::RemovedRowsWalkTheRowBeforeAgain() {
     AddGroup({"c/c1", "c/c2"}, "group C");
 
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
 
     const Report a{{Upper("safe/a1"), kKept}, {Upper("safe/a2"), kKept}};
     Report expected = a;
@@ -380,11 +394,13 @@ void BulkDeleteTest::RemovedRowsWalkTheRowBeforeAgain() {
 void BulkDeleteTest::ReportKeepsRowsWhileOpenAndStartsAnewWhenShown() {
     AddGroup({"a/1", "a/2"}, "first");
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     QCOMPARE(ReportRows().size(), 3);
 
     // Still open: the next walk appends.
     AddGroup({"b/1", "b/2"}, "second");
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     QCOMPARE(ReportRows().size(), 6);
 
     // Closed with "終了": the rows stay until the window is shown again.
@@ -393,6 +409,7 @@ void BulkDeleteTest::ReportKeepsRowsWhileOpenAndStartsAnewWhenShown() {
     QCOMPARE(ReportRows().size(), 6);
     AddGroup({"c/1", "c/2"}, "third");
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     const Report expected{{Upper("c/1"), kKept}, {Upper("c/2"), kKept}, {Path("c/2"), kDeleted}};
     QCOMPARE(ReportRows(), expected);
 }
@@ -407,6 +424,7 @@ void BulkDeleteTest::RefusedWhileASearchRuns() {
     connect(&Page().Groups(), &QAbstractItemModel::rowsInserted, this, [&] {
         running = m_window->IsSearching();
         m_window->AllDeleteClick();
+        QVERIFY(OperationEnds());
     });
     QSignalSpy ended(m_window, &TMainForm::SearchJobEnded);
     m_window->SearchButtonClick();
@@ -442,6 +460,7 @@ void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
         before[file] = StateOf(Path(file));
     }
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     QCOMPARE(Trashed().size(), 4);
 
     // Nothing selected: every deleted row.
@@ -449,6 +468,7 @@ void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
     DelListForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(DelListForm));
     QTest::keyClick(DelListForm, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(OperationEnds());
 
     for (const QString& file : deleted) {
         QVERIFY2(StateOf(Path(file)) == before[file], qPrintable(file));
@@ -475,7 +495,8 @@ void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
 void BulkDeleteTest::RestoreOfSelectedRowsOnly() {
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
-    QTableWidget* list = DelListForm->ProgressList;
+    QVERIFY(OperationEnds());
+    QTableView* list = DelListForm->ProgressList;
     // The rows: three kept, then b/x.txt and c/x.txt deleted. A kept row among the chosen is
     // left as it is.
     list->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -483,6 +504,7 @@ void BulkDeleteTest::RestoreOfSelectedRowsOnly() {
     list->selectRow(4);
 
     DelListForm->ListRestore->trigger();
+    QVERIFY(OperationEnds());
 
     QVERIFY(QFile::exists(Path("c/x.txt")));
     QVERIFY(!QFile::exists(Path("b/x.txt")));
@@ -502,6 +524,7 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
     QFETCH(QString, change);
     AddGroup({"a/x.txt", "b/x.txt"}, "same");
     m_window->AllDeleteClick();
+    QVERIFY(OperationEnds());
     const QString trashed = m_home.path() + "/data/Trash/files/x.txt";
     QVERIFY(QFile::exists(trashed));
     if (change == "name taken") {
@@ -511,6 +534,7 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
     }
 
     DelListForm->ListRestore->trigger();
+    QVERIFY(OperationEnds());
 
     // The row says why, in the words of the main window's undo; the file may be tried again.
     const QString reason = change == "name taken" ? QStringLiteral("同じ名前のファイルがあります")
@@ -539,12 +563,14 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
     QFETCH(bool, marked);
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
-    QTableWidget* list = DelListForm->ProgressList;
+    QVERIFY(OperationEnds());
+    QTableView* list = DelListForm->ProgressList;
     DelListForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(DelListForm));
     list->setFocus();
-    const auto key = [list](bool press, bool repeat) {
+    const auto key = [this, list](bool press, bool repeat) {
         QTest::simulateEvent(list, press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
+        QVERIFY(OperationEnds());
     };
 
     // Held down on b/x.txt's row; meanwhile c/x.txt's row is chosen.
@@ -619,6 +645,7 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
     QVERIFY(slotPaths.contains(marked.front()) && !plannedPaths.contains(marked.front()));
 
     Button("PreviewButton")->click();
+    QVERIFY(OperationEnds());
 
     QVERIFY(m_messages.isEmpty());
     QVERIFY(DelListForm->isVisible());
@@ -642,6 +669,7 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
     QCOMPARE(Page().Groups().Count(), 3);
 
     Button("AllDelete")->click();
+    QVERIFY(OperationEnds());
 
     QStringList deleted;
     for (const auto& [path, status] : ReportRows()) {
@@ -685,6 +713,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
     });
 
     m_window->findChild<QAction*>(QStringLiteral("MenuExport"))->trigger();
+    QVERIFY(OperationEnds());
 
     QCOMPARE(title, QStringLiteral("検索結果の書き出し"));
     QVERIFY(m_messages.isEmpty());

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,9 +84,10 @@ void DelFormTest::ChooseFile(const QString& path) {
 
 void DelFormTest::LayoutAndRows() {
     QCOMPARE(m_form->windowTitle(), QStringLiteral("一括削除状態表示"));
-    const QTableWidget* list = m_form->ProgressList;
-    QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("対象ファイル"));
-    QCOMPARE(list->horizontalHeaderItem(1)->text(), QStringLiteral("状況"));
+    const QTableView* list = m_form->ProgressList;
+    const QAbstractItemModel* rows = list->model();
+    QCOMPARE(rows->headerData(0, Qt::Horizontal).toString(), QStringLiteral("対象ファイル"));
+    QCOMPARE(rows->headerData(1, Qt::Horizontal).toString(), QStringLiteral("状況"));
     QCOMPARE(list->columnWidth(0), 400);
     QCOMPARE(list->columnWidth(1), 150);
     QCOMPARE(m_form->File1->title(), QStringLiteral("ﾌｧｲﾙ(&F)"));
@@ -97,26 +98,28 @@ void DelFormTest::LayoutAndRows() {
     m_form->AddReportRow("/TMP/A.TXT", func::ReportStatus::NotDeleted);
     m_form->AddReportRow("/tmp/a.txt", func::ReportStatus::Deleted);
     m_form->AddReportRow("/tmp/b.txt", func::ReportStatus::DeleteFailed);
-    QCOMPARE(list->rowCount(), 3);
-    const QStringList statuses{list->item(0, 1)->text(), list->item(1, 1)->text(),
-                               list->item(2, 1)->text()};
+    QCOMPARE(rows->rowCount(), 3);
+    const auto text = [rows](int row, int column) {
+        return rows->index(row, column).data().toString();
+    };
+    const QStringList statuses{text(0, 1), text(1, 1), text(2, 1)};
     QCOMPARE(statuses, (QStringList{QStringLiteral("削除しません"), QStringLiteral("削除"),
                                     QStringLiteral("削除失敗")}));
-    QCOMPARE(list->item(1, 0)->text(), QStringLiteral("/tmp/a.txt"));
-    QVERIFY(!(list->item(0, 0)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(text(1, 0), QStringLiteral("/tmp/a.txt"));
+    QVERIFY(!(rows->flags(rows->index(0, 0)) & Qt::ItemIsEditable));
 }
 
 void DelFormTest::ShowingFromHiddenEmptiesTheList() {
     m_form->AddReportRow("/x", func::ReportStatus::Deleted);
     m_form->show();  // already visible: the rows stay
-    QCOMPARE(m_form->ProgressList->rowCount(), 1);
+    QCOMPARE(m_form->ProgressList->model()->rowCount(), 1);
 
     m_form->ProgressExit->trigger();
     QVERIFY(!m_form->isVisible());
-    QCOMPARE(m_form->ProgressList->rowCount(), 1);  // closing only hides
+    QCOMPARE(m_form->ProgressList->model()->rowCount(), 1);  // closing only hides
 
     m_form->show();
-    QCOMPARE(m_form->ProgressList->rowCount(), 0);
+    QCOMPARE(m_form->ProgressList->model()->rowCount(), 0);
     QVERIFY(m_form->Rows().empty());
 }
 

@@ -13,7 +13,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "dialogs/Skipped_list.h"
 #include "dialogs/folder_list_box.h"
 #include "dialogs/user_dialogs.h"
+#include "main/file_operations_controller.h"
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
@@ -157,19 +158,15 @@ void Tour(const QString& folder) {
     // A restore that fails because a new file took the name.
     DelListForm->AddReportRow(QFile::encodeName(folder).toStdString() + "/docs/report.txt",
                               func::ReportStatus::Deleted);
-    func::FileActions actions = func::SystemFileActions();
-    actions.RestoreFromTrash = [](const platform::TrashedFile&) {
-        return std::make_error_code(std::errc::file_exists);
-    };
-    DelListForm->SetFileActions(actions);
-    DelListForm->ProgressList->selectRow(2);
-    DelListForm->ListRestoreClick();
-    DelListForm->ProgressList->clearSelection();
+    DelListForm->ShowRestoreResults({{2, std::make_error_code(std::errc::file_exists)}});
     Snap(QStringLiteral("report"));
     DelListForm->hide();
 
     // The preview of the bulk delete, which deletes nothing.
     MainForm->PreviewDeleteClick();
+    while (MainForm->FileOperations().IsBusy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     Snap(QStringLiteral("preview"));
     DelListForm->hide();
 
