@@ -1,26 +1,16 @@
 #include "cli/group_actions.h"
 
+#include <atomic>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
-#include "func/bulk_delete.h"
 #include "platform/codepage.h"
-#include "platform/path.h"
+#include "platform/file_link.h"
 
 namespace cli {
 
 namespace {
-
-// One group as the bulk delete's list of rows.
-class OneGroupRows final : public func::BulkDeleteRows {
-  public:
-    int RowCount() const override { return 1; }
-    int GroupIndexOfRow(int) const override { return 0; }
-    void RemoveRow(int) override {}
-    void ShowMemberCount(int, std::int32_t) override {}
-};
 
 std::string_view Verb(const FindArguments& arguments) {
     if (arguments.Action == FindAction::Trash) {
@@ -30,6 +20,11 @@ std::string_view Verb(const FindArguments& arguments) {
         return arguments.DryRun ? "would hard-link" : "hard-linked";
     }
     return arguments.DryRun ? "would clone" : "cloned";
+}
+
+bool IsDone(func::ReportStatus status) {
+    return status == func::ReportStatus::Deleted || status == func::ReportStatus::Linked ||
+           status == func::ReportStatus::Planned || status == func::ReportStatus::LinkPlanned;
 }
 
 // A member's size as the search found it, by its path.
@@ -46,10 +41,24 @@ std::int64_t SizeOf(const search::ResultGroup& group, const std::string& path) {
 
 GroupActions::GroupActions(const FindArguments& arguments, std::FILE* lines)
     : m_arguments(arguments), m_lines(lines) {
+    m_calls.DeletePath = [](const std::string& path) { return platform::MoveToTrash(path); };
+    m_calls.GroupWalked = [](func::WalkedGroup&&) {};
+    m_calls.AddReportRow = [this](const std::string& path, func::ReportStatus status,
+                                  const platform::TrashedFile&) {
+        if (IsDone(status)) {
+            Done(path, SizeOf(*m_group, path));
+        }
+    };
+    m_calls.MemberRefused = [this](const std::string& path, const std::error_code& why) {
+        Refused(path, why.message());
+    };
+    if (arguments.Action == FindAction::Link) {
+        m_calls.Link = arguments.Link;
+    }
     // A replacement cut short leaves a prepared link beside the file; the first replacement in a
     // folder takes such leftovers away.
     auto swept = std::make_shared<std::unordered_set<std::string>>();
-    m_linkCalls.SweepFolder = [swept](const std::string& folder) {
+    m_calls.LinkSystem.SweepFolder = [swept](const std::string& folder) {
         if (swept->insert(folder).second) {
             platform::RemoveLeftoverLinks(folder);
         }
@@ -57,65 +66,20 @@ GroupActions::GroupActions(const FindArguments& arguments, std::FILE* lines)
 }
 
 void GroupActions::Act(search::ResultGroup& group) {
-    if (m_arguments.Action == FindAction::Trash) {
-        Trash(group);
-    } else if (m_arguments.Action == FindAction::Link) {
-        Link(group);
-    }
-}
-
-void GroupActions::Trash(search::ResultGroup& group) {
     const platform::CodePage& codePage = platform::SystemCodePage();
-    func::BulkDeleteCalls calls;
-    std::error_code trashError;
-    calls.DeletePath = [&trashError](const std::string& path) {
-        platform::TrashResult result = platform::MoveToTrash(path);
-        trashError = result.Error;
-        return result;
-    };
+    const search::ResultGroup found = group;
+    m_group = &found;
     if (m_arguments.DryRun) {
-        search::ResultTable table;
-        table.Group(0) = group;
-        calls.AddReportRow = [&](const std::string& path, func::ReportStatus status,
-                                 const platform::TrashedFile&) {
-            if (status == func::ReportStatus::Planned) {
-                Done(path, SizeOf(group, path));
-            }
-        };
-        func::PreviewBulkDelete(OneGroupRows(), table, m_arguments.Protected, codePage,
-                                m_arguments.Keep, calls);
-        return;
+        m_previewTable.Group(0) = group;
+        func::BulkProgress progress;
+        const std::atomic<bool> stop{false};
+        func::PreviewBulkDelete({0}, m_previewTable, m_arguments.Protected, codePage,
+                                m_arguments.Keep, m_calls, progress, stop);
+    } else {
+        func::ChooseSurvivors(group, m_arguments.Protected, codePage, m_calls, m_arguments.Keep);
+        func::DeleteMarkedMembers(group, m_calls);
     }
-    const search::ResultGroup found = group;
-    calls.AddReportRow = [&](const std::string& path, func::ReportStatus status,
-                             const platform::TrashedFile&) {
-        if (status == func::ReportStatus::Deleted) {
-            Done(path, SizeOf(found, path));
-        } else if (status == func::ReportStatus::DeleteFailed) {
-            Refused(path, trashError ? trashError.message()
-                                     : "changed since the search, or no copy that stays holds "
-                                       "its bytes");
-        }
-        trashError.clear();
-    };
-    func::WalkGroup(group, m_arguments.Protected, codePage, calls, m_arguments.Keep);
-}
-
-void GroupActions::Link(search::ResultGroup& group) {
-    const std::vector<bool> kept = func::ChooseKeptMembers(
-        group.Members, m_arguments.Keep, m_arguments.Protected, platform::SystemCodePage());
-    for (std::size_t slot = 0; slot < group.Members.size(); ++slot) {
-        group.Members[slot].DeleteMark = kept[slot] ? 0 : 1;
-    }
-    const search::ResultGroup found = group;
-    func::LinkMarkedMembers(group, m_arguments.Link, m_arguments.DryRun, m_linkCalls,
-                            [&](const func::LinkRow& row) {
-                                if (!row.Error) {
-                                    Done(row.Path, SizeOf(found, row.Path));
-                                } else if (row.Error != func::LinkRefusal::AlreadyLinked) {
-                                    Refused(row.Path, row.Error.message());
-                                }
-                            });
+    m_group = nullptr;
 }
 
 void GroupActions::Done(const std::string& path, std::int64_t size) {
@@ -131,14 +95,10 @@ void GroupActions::Refused(const std::string& path, const std::string& reason) {
 }
 
 std::string GroupActions::SummaryLine() const {
-    const std::string files = std::to_string(m_files) + (m_files == 1 ? " file" : " files");
-    const std::string bytes = std::to_string(m_bytes) + " bytes";
-    std::string line;
-    if (m_arguments.DryRun) {
-        line = std::string(Verb(m_arguments)) + " " + files + ", " + bytes;
-    } else {
-        line = std::string(Verb(m_arguments)) + " " + files + ", " + bytes +
-               " freed once the trash is emptied";
+    std::string line = std::string(Verb(m_arguments)) + " " + std::to_string(m_files) +
+                       (m_files == 1 ? " file, " : " files, ") + std::to_string(m_bytes) + " bytes";
+    if (!m_arguments.DryRun) {
+        line += " freed once the trash is emptied";
     }
     return line + ", " + std::to_string(m_refused) + " refused";
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/arguments.h"
-#include "func/link_replace.h"
+#include "func/bulk_delete.h"
 #include "search/result_table.h"
 
 namespace cli {
@@ -27,14 +27,14 @@ class GroupActions {
     bool AnyRefused() const { return m_refused > 0; }
 
   private:
-    void Trash(search::ResultGroup& group);
-    void Link(search::ResultGroup& group);
     void Done(const std::string& path, std::int64_t size);
     void Refused(const std::string& path, const std::string& reason);
 
     const FindArguments& m_arguments;
     std::FILE* m_lines;
-    func::LinkCalls m_linkCalls;
+    func::BulkDeleteCalls m_calls;
+    const search::ResultGroup* m_group = nullptr;  // the group in hand, as the search found it
+    search::ResultTable m_previewTable;            // the group in hand, for the preview
     std::int64_t m_files = 0;
     std::int64_t m_bytes = 0;
     std::int64_t m_refused = 0;

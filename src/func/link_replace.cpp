@@ -147,35 +147,4 @@ std::error_code UndoLinkMember(const LinkedMember& done, const LinkCalls& calls)
     return calls.UndoReplaceWithLink(done.Path, done.Link, done.Trashed);
 }
 
-int LinkMarkedMembers(search::ResultGroup& group, platform::LinkKind kind, bool dryRun,
-                      const LinkCalls& calls, const std::function<void(const LinkRow&)>& report) {
-    search::ResultMember* kept = nullptr;
-    for (search::ResultMember& member : group.Members) {
-        if (!member.IsFree() && member.DeleteMark == 0) {
-            kept = &member;
-            break;
-        }
-    }
-    int linked = 0;
-    for (search::ResultMember& member : group.Members) {
-        if (member.IsFree() || member.DeleteMark == 0) {
-            continue;
-        }
-        LinkRow row;
-        row.Path = member.FullPath();
-        if (kept == nullptr) {
-            row.Error = LinkRefusal::NoKeptCopy;
-        } else if (dryRun) {
-            row.Error = CheckLinkMember(*kept, member, kind, calls);
-        } else {
-            row.Error = LinkMember(*kept, member, kind, calls, &row.Done);
-        }
-        if (!row.Error) {
-            ++linked;
-        }
-        report(row);
-    }
-    return linked;
-}
-
 }  // namespace func

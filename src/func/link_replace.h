@@ -82,21 +82,6 @@ std::error_code LinkMember(search::ResultMember& kept, search::ResultMember& mem
 // provided both are still what the replacement left. An error, and no change, otherwise.
 std::error_code UndoLinkMember(const LinkedMember& done, const LinkCalls& calls);
 
-// What happened to one member of a group in a bulk replacement.
-struct LinkRow {
-    std::string Path;
-    std::error_code Error;  // clear when the member was replaced (or, for a plan, would be)
-    LinkedMember Done;      // for a member replaced
-};
-
-// The replacement of one group, as the bulk action walks it: each present member with a
-// DeleteMark (see ChooseSurvivors) is replaced by a link to the group's first present member
-// without one, or checked only when `dryRun`; each is reported through `report`. Members that
-// are the kept file already are reported with LinkRefusal::AlreadyLinked. Returns the number of
-// members replaced (or that would be).
-int LinkMarkedMembers(search::ResultGroup& group, platform::LinkKind kind, bool dryRun,
-                      const LinkCalls& calls, const std::function<void(const LinkRow&)>& report);
-
 }  // namespace func
 
 template <>

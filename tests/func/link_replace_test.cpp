@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "func/keep_rule.h"
+#include "func/bulk_delete.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -191,29 +192,66 @@ TEST(LinkReplace, EachStateOfTheMemberHasItsOutcome) {
     }
 }
 
+// What a bulk replacement (or its preview) of one group reported.
+struct BulkRun {
+    std::vector<std::pair<std::string, func::ReportStatus>> Rows;  // without the "削除しません"
+    std::vector<std::string> Refused;
+    std::vector<func::WalkedGroup> Walked;
+    func::BulkDeletePlan Plan;
+};
+
+BulkRun RunBulkLink(const search::ResultGroup& group, const std::vector<std::string>& noDelList,
+                    bool preview) {
+    BulkRun run;
+    search::ResultTable table;
+    table.Group(0) = group;
+    func::BulkDeleteCalls calls;
+    calls.Link = LinkKind::Hard;
+    calls.AddReportRow = [&](const std::string& path, func::ReportStatus status,
+                             const platform::TrashedFile&) {
+        if (status != func::ReportStatus::NotDeleted) {
+            run.Rows.emplace_back(path, status);
+        }
+    };
+    calls.DeletePath = [](const std::string& path) -> platform::TrashResult {
+        ADD_FAILURE() << "deleted " << path;
+        return {};
+    };
+    calls.GroupWalked = [&](func::WalkedGroup&& walked) { run.Walked.push_back(walked); };
+    calls.MemberRefused = [&](const std::string& path, const std::error_code&) {
+        run.Refused.push_back(path);
+    };
+    func::BulkProgress progress;
+    const std::atomic<bool> stop{false};
+    if (preview) {
+        run.Plan = func::PreviewBulkDelete({0}, table, noDelList, platform::SystemCodePage(),
+                                           func::KeepRule::FirstFound, calls, progress, stop);
+    } else {
+        func::RunBulkDelete({0}, table, noDelList, platform::SystemCodePage(), calls, progress,
+                            stop);
+    }
+    return run;
+}
+
 // The must-not-delete list's choice: a protected member stays as it is, and links go to it.
 TEST(LinkReplace, ProtectedMembersAreNeverReplaced) {
     LinkScene s;
     const std::string third = s.Folder / "other/f";
     WriteFile(third, "same bytes");
     s.Group.Members.push_back(MemberOf(third));
-    const std::vector<bool> kept = func::ChooseKeptMembers(
-        s.Group.Members, func::KeepRule::FirstFound, {"/COPY/"}, platform::SystemCodePage());
-    for (std::size_t slot = 0; slot < kept.size(); ++slot) {
-        s.Group.Members[slot].DeleteMark = kept[slot] ? 0 : 1;
-    }
     const ino_t protectedInode = StatOf(s.MemberPath).st_ino;
-    std::vector<std::string> reported;
-    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
-                                      [&](const func::LinkRow& row) {
-                                          EXPECT_FALSE(row.Error) << row.Error.message();
-                                          reported.push_back(row.Path);
-                                      }),
-              2);
-    EXPECT_EQ(reported, (std::vector<std::string>{s.KeptPath, third}));
+    const BulkRun run = RunBulkLink(s.Group, {"/COPY/"}, false);
+    EXPECT_EQ(run.Rows,
+              (std::vector<std::pair<std::string, func::ReportStatus>>{
+                  {s.KeptPath, func::ReportStatus::Linked}, {third, func::ReportStatus::Linked}}));
     EXPECT_EQ(StatOf(s.MemberPath).st_ino, protectedInode);
     EXPECT_TRUE(SameFile(s.KeptPath, s.MemberPath));
     EXPECT_TRUE(SameFile(third, s.MemberPath));
+    // The walk hands over what the undo needs, and the survivor's new change time.
+    ASSERT_EQ(run.Walked.size(), 1U);
+    EXPECT_EQ(run.Walked[0].Linked.size(), 2U);
+    EXPECT_TRUE(run.Walked[0].Deleted.empty());
+    EXPECT_EQ(run.Walked[0].Group.Members[1].Stamp, *platform::ReadFileStamp(s.MemberPath));
 }
 
 TEST(LinkReplace, UnwritableFolderIsRefusedAndLeftAsItWas) {
@@ -246,32 +284,46 @@ TEST(LinkReplace, AGroupOfThreeLinksEveryCopyToTheKeptOne) {
     const std::string third = s.Folder / "other/f";
     WriteFile(third, "same bytes");
     s.Group.Members.push_back(MemberOf(third));
-    s.Group.Members[1].DeleteMark = 1;
-    s.Group.Members[2].DeleteMark = 1;
-    std::vector<func::LinkRow> rows;
-    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
-                                      [&](const func::LinkRow& row) { rows.push_back(row); }),
-              2);
+    s.Group.MemberCount = 3;
+    BulkRun run = RunBulkLink(s.Group, {}, false);
+    EXPECT_EQ(run.Rows.size(), 2U);
+    EXPECT_TRUE(run.Refused.empty());
     EXPECT_EQ(StatOf(s.KeptPath).st_nlink, 3U);
-    // Run again, nothing is left to do and nothing counts as surplus.
-    rows.clear();
-    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, false, s.Calls,
-                                      [&](const func::LinkRow& row) { rows.push_back(row); }),
-              0);
-    ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(rows[0].Error, func::LinkRefusal::AlreadyLinked);
-    EXPECT_EQ(rows[1].Error, func::LinkRefusal::AlreadyLinked);
+    // Run again on the group as the walk left it (and on the group as found): nothing is left to
+    // do, and nothing counts as surplus.
+    for (const search::ResultGroup& group : {run.Walked[0].Group, s.Group}) {
+        search::ResultGroup again = group;
+        for (search::ResultMember& member : again.Members) {
+            if (member.IsFree()) {
+                member = MemberOf(member.Folder + "f");
+            }
+        }
+        run = RunBulkLink(again, {}, false);
+        EXPECT_TRUE(run.Rows.empty());
+        EXPECT_TRUE(run.Refused.empty());
+    }
 }
 
-TEST(LinkReplace, DryRunChangesNothing) {
+TEST(LinkReplace, ThePreviewPlansWhatTheRunDoesAndChangesNothing) {
     LinkScene s;
-    s.Member().DeleteMark = 1;
+    const std::string third = s.Folder / "other/f";
+    WriteFile(third, "other bytes");  // found in a name group
+    s.Group.Members.push_back(MemberOf(third));
     const struct stat before = StatOf(s.MemberPath);
-    EXPECT_EQ(func::LinkMarkedMembers(s.Group, LinkKind::Hard, true, s.Calls,
-                                      [](const func::LinkRow& row) { EXPECT_FALSE(row.Error); }),
-              1);
+    const BulkRun plan = RunBulkLink(s.Group, {}, true);
+    EXPECT_EQ(plan.Rows, (std::vector<std::pair<std::string, func::ReportStatus>>{
+                             {s.MemberPath, func::ReportStatus::LinkPlanned}}));
+    EXPECT_EQ(plan.Refused, std::vector<std::string>{third});
+    EXPECT_EQ(plan.Plan.Files, 1);
+    EXPECT_EQ(plan.Plan.Bytes, 10);
     EXPECT_EQ(StatOf(s.MemberPath).st_ino, before.st_ino);
     EXPECT_TRUE(s.Trashed().empty());
+
+    const BulkRun run = RunBulkLink(s.Group, {}, false);
+    EXPECT_EQ(run.Rows, (std::vector<std::pair<std::string, func::ReportStatus>>{
+                            {s.MemberPath, func::ReportStatus::Linked},
+                            {third, func::ReportStatus::LinkFailed}}));
+    EXPECT_EQ(run.Refused, std::vector<std::string>{third});
 }
 
 TEST(LinkReplace, UndoPutsTheOriginalBackInPlaceOfTheLink) {
