@@ -8,14 +8,6 @@
 
 namespace platform {
 
-namespace {
-
-bool IsSameFile(const std::optional<FileStamp>& a, const std::optional<FileStamp>& b) {
-    return a && b && a->Identity == b->Identity;
-}
-
-}  // namespace
-
 std::error_code CheckLinkable(const std::string& kept, const std::string& member, LinkKind kind) {
     if (kind == LinkKind::Clone) {
         // Block cloning is an ReFS feature that this program does not use.
