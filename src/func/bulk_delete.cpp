@@ -245,8 +245,8 @@ std::int64_t PresentMembers(const std::vector<int>& groups, const search::Result
 // The group as the walk leaves it: `before` with the slots of the deleted files free.
 WalkedGroup Walked(int index, const search::ResultGroup& before, const search::ResultGroup& after,
                    const std::vector<std::pair<int, platform::TrashedFile>>& deletedSlots,
-                   std::vector<LinkedMember> linked) {
-    WalkedGroup walked{index, before, {}, std::move(linked)};
+                   const std::vector<LinkedMember>& linked) {
+    WalkedGroup walked{index, before, {}};
     walked.Group.MemberCount = after.MemberCount;
     for (std::size_t slot = 0; slot < before.Members.size(); ++slot) {
         walked.Group.Members[slot].DeleteMark = after.Members[slot].DeleteMark;
@@ -255,8 +255,13 @@ WalkedGroup Walked(int index, const search::ResultGroup& before, const search::R
     }
     for (const auto& [slot, trashed] : deletedSlots) {
         const auto at = static_cast<std::size_t>(slot);
-        if (walked.Linked.empty()) {
-            walked.Deleted.push_back({index, slot, before.Members[at], trashed});
+        DeletedMember& deleted =
+            walked.Deleted.emplace_back(DeletedMember{index, slot, before.Members[at], trashed});
+        const auto link = std::find_if(linked.begin(), linked.end(), [&](const LinkedMember& l) {
+            return l.Path == before.Members[at].FullPath();
+        });
+        if (link != linked.end()) {
+            deleted.Link = link->Link;
         }
         walked.Group.Members[at].Name.clear();
     }
@@ -286,7 +291,7 @@ bool RunBulkDelete(const std::vector<int>& groups, const search::ResultTable& ta
         ChooseSurvivors(group, noDelList, codePage, calls, keepRule);
         std::vector<LinkedMember> linked;
         const auto deletedSlots = DeleteMarkedMembers(group, calls, &progress, &stop, &linked);
-        calls.GroupWalked(Walked(index, before, group, deletedSlots, std::move(linked)));
+        calls.GroupWalked(Walked(index, before, group, deletedSlots, linked));
         if (group.MemberCount > 1) {
             lastKept = std::move(group);
         } else if (lastKept) {

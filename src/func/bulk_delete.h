@@ -27,10 +27,8 @@ namespace func {
 struct WalkedGroup {
     int Index = -1;
     search::ResultGroup Group;
+    // With BulkDeleteCalls::Link, the members replaced by links, each with its Link set.
     std::vector<DeletedMember> Deleted;
-    // With BulkDeleteCalls::Link: the members replaced by links (their slots are free in Group,
-    // as the deleted ones'), with what the undo needs.
-    std::vector<LinkedMember> Linked;
 };
 
 // What the bulk delete needs from the program around it. The walk calls these on its own thread.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "func/bulk_delete.h"
+#include "func/single_file_operations.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -249,8 +250,11 @@ TEST(LinkReplace, ProtectedMembersAreNeverReplaced) {
     EXPECT_TRUE(SameFile(third, s.MemberPath));
     // The walk hands over what the undo needs, and the survivor's new change time.
     ASSERT_EQ(run.Walked.size(), 1U);
-    EXPECT_EQ(run.Walked[0].Linked.size(), 2U);
-    EXPECT_TRUE(run.Walked[0].Deleted.empty());
+    ASSERT_EQ(run.Walked[0].Deleted.size(), 2U);
+    for (const func::DeletedMember& replaced : run.Walked[0].Deleted) {
+        ASSERT_TRUE(replaced.Link);
+        EXPECT_EQ(replaced.Link->Identity, platform::ReadFileStamp(s.MemberPath)->Identity);
+    }
     EXPECT_EQ(run.Walked[0].Group.Members[1].Stamp, *platform::ReadFileStamp(s.MemberPath));
 }
 
@@ -376,6 +380,51 @@ TEST(LinkReplace, UndoIsRefusedWhenTheLinkOrTheTrashChanged) {
         EXPECT_EQ(ReadBytes(done.Path), pathBefore);
         EXPECT_EQ(ReadBytes(done.Trashed.TrashedPath), trashBefore);
     }
+}
+
+// The lists as a log of what the single-file operations did to them.
+class LoggedRows : public func::ResultRows {
+  public:
+    void RemoveMemberRow(int group, int slot) override {
+        Log.push_back("member " + std::to_string(group) + "," + std::to_string(slot));
+    }
+    void ShowMemberCount(int group, std::int32_t count) override {
+        Log.push_back("count " + std::to_string(group) + "=" + std::to_string(count));
+    }
+    void RemoveGroupRow(int group) override { Log.push_back("group " + std::to_string(group)); }
+    std::vector<int> ListedGroups() const override { return {0}; }
+    void ShowRestoredMember(int group, int slot, std::int32_t count) override {
+        Log.push_back("back " + std::to_string(group) + "," + std::to_string(slot) + "=" +
+                      std::to_string(count));
+    }
+    std::vector<std::string> Log;
+};
+
+TEST(LinkReplace, TheSingleFileActionLeavesTheListAndItsUndoBringsTheMemberBack) {
+    LinkScene s;
+    const std::string third = s.Folder / "other/f";
+    WriteFile(third, "same bytes");
+    s.Group.Members.push_back(MemberOf(third));
+    s.Group.MemberCount = 3;
+    search::ResultTable table;
+    table.Group(0) = s.Group;
+    LoggedRows rows;
+    func::DeletedMember replaced;
+    const ino_t original = StatOf(s.MemberPath).st_ino;
+    ASSERT_FALSE(
+        func::ReplaceMemberWithLink(table, 0, 1, 0, LinkKind::Hard, s.Calls, rows, &replaced));
+    EXPECT_TRUE(SameFile(s.KeptPath, s.MemberPath));
+    EXPECT_EQ(rows.Log, (std::vector<std::string>{"member 0,1", "count 0=2"}));
+    // The kept copy got a name more; the next replacement expects that.
+    ASSERT_FALSE(func::ReplaceMemberWithLink(table, 0, 2, 0, LinkKind::Hard, s.Calls, rows));
+
+    rows.Log.clear();
+    ASSERT_FALSE(func::RestoreMember(table, replaced, func::SystemFileActions(), rows));
+    EXPECT_EQ(StatOf(s.MemberPath).st_ino, original);
+    EXPECT_EQ(rows.Log, (std::vector<std::string>{"back 0,1=2"}));
+    // Back as found: both the member and the kept copy may be acted on again.
+    EXPECT_FALSE(func::CheckLinkMember(table.Group(0).Members[0], table.Group(0).Members[1],
+                                       LinkKind::Hard, s.Calls));
 }
 
 TEST(LinkLeftovers, OnlyPreparedLinksAreRemoved) {
