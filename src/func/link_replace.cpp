@@ -143,6 +143,24 @@ std::error_code LinkMember(search::ResultMember& kept, search::ResultMember& mem
     return {};
 }
 
+int LinkTargetSlot(const search::ResultGroup& group, int slot, KeepRule rule,
+                   const std::vector<std::string>& noDelList, const platform::CodePage& codePage) {
+    const std::vector<bool> kept = ChooseKeptMembers(group.Members, rule, noDelList, codePage);
+    int other = -1;
+    for (int i = 0; i < static_cast<int>(group.Members.size()); ++i) {
+        if (i == slot || group.Members[static_cast<std::size_t>(i)].IsFree()) {
+            continue;
+        }
+        if (kept[static_cast<std::size_t>(i)]) {
+            return i;
+        }
+        if (other < 0) {
+            other = i;
+        }
+    }
+    return other;
+}
+
 std::error_code UndoLinkMember(const LinkedMember& done, const LinkCalls& calls) {
     return calls.UndoReplaceWithLink(done.Path, done.Link, done.Trashed);
 }

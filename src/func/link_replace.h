@@ -6,7 +6,10 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
+#include "func/keep_rule.h"
+#include "platform/codepage.h"
 #include "platform/file_compare.h"
 #include "platform/file_link.h"
 #include "platform/file_stamp.h"
@@ -77,6 +80,12 @@ std::error_code CheckLinkMember(const search::ResultMember& kept,
 std::error_code LinkMember(search::ResultMember& kept, search::ResultMember& member,
                            platform::LinkKind kind, const LinkCalls& calls,
                            LinkedMember* done = nullptr);
+
+// The member that a single replacement of the member at `slot` links to: the first one that the
+// group keeps (by the must-not-delete list, then `rule`) other than itself, else the first other
+// present member; -1 when there is none.
+int LinkTargetSlot(const search::ResultGroup& group, int slot, KeepRule rule,
+                   const std::vector<std::string>& noDelList, const platform::CodePage& codePage);
 
 // Undoes a replacement: the link goes and the member's own file comes back from the trash,
 // provided both are still what the replacement left. An error, and no change, otherwise.
