@@ -149,6 +149,9 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
                       : LinkMember(*linkTarget, member, *calls.Link, calls.LinkSystem, &linked);
             if (why == LinkRefusal::AlreadyLinked) {
                 // One file under two names: nothing to free, nothing to report.
+                if (progress != nullptr) {
+                    progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
+                }
                 member.Name.clear();
                 continue;
             }

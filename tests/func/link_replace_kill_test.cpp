@@ -167,4 +167,31 @@ TEST(LinkReplaceKilled, AtEveryStepLosesNothing) {
     }
 }
 
+// A file put in the copy's place after the checks (a race with another program) is not what the
+// caller checked: it is neither trashed nor replaced.
+TEST(LinkReplaceRace, AFileThatTookThePlaceMeanwhileIsLeftAlone) {
+    TempFolder folder;
+    const ScopedEnv dataHome("XDG_DATA_HOME", folder / "data");
+    const std::string kept = folder / "keep/f";
+    const std::string member = folder / "copy/f";
+    functest::WriteFile(kept, kBytes);
+    functest::WriteFile(member, kBytes);
+    const platform::SystemCalls& real = platform::RealSystemCalls();
+    platform::TrashContext trash = platform::TrashContextFromEnvironment();
+    trash.Calls.Link = [&](const char* from, const char* to) {
+        if (std::string(to).find("/Trash/files/") != std::string::npos) {
+            unlink(member.c_str());
+            functest::WriteFile(member, "someone else's");
+        }
+        return real.Link(from, to);
+    };
+    const platform::LinkReplacement replaced =
+        platform::ReplaceWithLink(kept, member, platform::LinkKind::Hard, trash);
+    EXPECT_EQ(replaced.Error, platform::LinkErrc::NotAsMade);
+    EXPECT_EQ(ReadFile(member), "someone else's");
+    EXPECT_TRUE(NamesIn(folder / "data/Trash/files").empty());
+    EXPECT_TRUE(NamesIn(folder / "data/Trash/info").empty());
+    EXPECT_EQ(NamesIn(folder / "copy"), std::vector<std::string>{"f"});
+}
+
 }  // namespace

@@ -98,8 +98,8 @@ std::error_code GiveMemberMetadata(int in, int out, const struct stat& st,
 std::error_code MakeClone(const std::string& kept, const std::string& member,
                           const struct stat& memberStat, const std::string& temp,
                           const SystemCalls& calls) {
-    const Descriptor in(open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const Descriptor memberFd(open(member.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor in(open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor memberFd(open(member.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0 || memberFd.Get() < 0) {
         return LastError();
     }
@@ -168,8 +168,8 @@ std::error_code CheckLinkable(const std::string& kept, const std::string& member
         keptStat.st_mode != memberStat.st_mode) {
         return LinkErrc::OwnerModeDiffer;
     }
-    const Descriptor keptFd(open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const Descriptor memberFd(open(member.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor keptFd(open(kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor memberFd(open(member.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (keptFd.Get() < 0 || memberFd.Get() < 0) {
         return LastError();
     }
@@ -186,8 +186,11 @@ std::error_code CheckLinkable(const std::string& kept, const std::string& member
 LinkReplacement ReplaceWithLink(const std::string& kept, const std::string& member, LinkKind kind,
                                 const TrashContext& trash) {
     LinkReplacement result;
+    // Held open until the end, so that the member's inode cannot be freed and given to another
+    // file that takes its name meanwhile: the identity check below then cannot be fooled.
+    const Descriptor held(open(member.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat memberStat {};
-    if (lstat(member.c_str(), &memberStat) != 0) {
+    if (held.Get() < 0 || fstat(held.Get(), &memberStat) != 0) {
         result.Error = LastError();
         return result;
     }
