@@ -13,6 +13,8 @@ namespace {
 struct Reading {
     FindArguments Parsed;
     std::string FormatOption;  // the option that chose the output format, as it was given
+    std::string ActionOption;  // the option that chose the action, as it was given
+    std::string ActionTuning;  // the first option that only an action heeds, as it was given
 };
 
 // Applies an option, given as `name`, with its value (empty for an option without one) to
@@ -52,6 +54,49 @@ std::string SetMode(Reading& reading, const std::string&, const std::string& val
         return "unknown mode: " + value;
     }
     return {};
+}
+
+// One action per run.
+std::string SetAction(Reading& reading, const std::string& name, FindAction action) {
+    if (!reading.ActionOption.empty() && reading.ActionOption != name) {
+        return reading.ActionOption + " and " + name + " cannot be used together";
+    }
+    reading.ActionOption = name;
+    reading.Parsed.Action = action;
+    return {};
+}
+
+std::string NoteTuning(Reading& reading, const std::string& name) {
+    if (reading.ActionTuning.empty()) {
+        reading.ActionTuning = name;
+    }
+    return {};
+}
+
+std::string SetLink(Reading& reading, const std::string& name, const std::string& value) {
+    if (value == "hard") {
+        reading.Parsed.Link = platform::LinkKind::Hard;
+    } else if (value == "clone") {
+        reading.Parsed.Link = platform::LinkKind::Clone;
+    } else {
+        return "unknown link kind: " + value + " (hard or clone)";
+    }
+    return SetAction(reading, name, FindAction::Link);
+}
+
+std::string SetKeep(Reading& reading, const std::string& name, const std::string& value) {
+    if (value == "first") {
+        reading.Parsed.Keep = func::KeepRule::FirstFound;
+    } else if (value == "oldest") {
+        reading.Parsed.Keep = func::KeepRule::Oldest;
+    } else if (value == "newest") {
+        reading.Parsed.Keep = func::KeepRule::Newest;
+    } else if (value == "shortest") {
+        reading.Parsed.Keep = func::KeepRule::ShortestPath;
+    } else {
+        return "unknown keep rule: " + value + " (first, oldest, newest or shortest)";
+    }
+    return NoteTuning(reading, name);
 }
 
 std::string SetSize(std::int64_t& size, const std::string& name, const std::string& value) {
@@ -112,6 +157,26 @@ constexpr Option kOptions[] = {
      [](Reading& r, const std::string&, const std::string&) {
          r.Parsed.Filter.HiddenFiles = false;
          return std::string();
+     }},
+    // What to do with the surplus copies.
+    {"--trash", 0, false,
+     [](Reading& r, const std::string& name, const std::string&) {
+         return SetAction(r, name, FindAction::Trash);
+     }},
+    {"--link", 0, true, SetLink},
+    {"--keep", 0, true, SetKeep},
+    {"--protect", 0, true,
+     [](Reading& r, const std::string& name, const std::string& value) {
+         if (value.empty()) {
+             return name + " needs a path";
+         }
+         r.Parsed.Protected.push_back(value);
+         return NoteTuning(r, name);
+     }},
+    {"--dry-run", 'n', false,
+     [](Reading& r, const std::string& name, const std::string&) {
+         r.Parsed.DryRun = true;
+         return NoteTuning(r, name);
      }},
     {"--pairwise", 0, false,
      [](Reading& r, const std::string&, const std::string&) {
@@ -259,6 +324,10 @@ FindArguments ParseFindArguments(const std::vector<std::string>& arguments) {
     }
     if (reading.Parsed.Folders.empty()) {
         return UsageProblem("no folder given");
+    }
+    // Options that only tune an action never start one on their own.
+    if (reading.Parsed.Action == FindAction::None && !reading.ActionTuning.empty()) {
+        return UsageProblem(reading.ActionTuning + " needs --trash or --link");
     }
     return reading.Parsed;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cli/group_output.h"
+#include "func/keep_rule.h"
+#include "platform/file_link.h"
 #include "search/compare_mode.h"
 #include "search/search.h"
 
@@ -19,6 +21,13 @@ enum class FindRequest {
     Usage,    // the arguments make no sense: name the problem and how to see the usage text
 };
 
+// What dopplet-find does to the surplus copies of each group it finds.
+enum class FindAction {
+    None,   // nothing: it only prints the groups
+    Trash,  // --trash: moves them to the trash
+    Link,   // --link hard|clone: replaces them with links to the copy that stays
+};
+
 // dopplet-find's command line, read.
 struct FindArguments {
     FindRequest Request = FindRequest::Search;
@@ -30,6 +39,11 @@ struct FindArguments {
     bool Summary = false;              // a closing line with the counts on standard error
     search::SearchFilter Filter;       // --min-size, --max-size, --exclude, --no-empty, --no-hidden
     std::vector<std::string> Folders;  // as given, in their order
+    FindAction Action = FindAction::None;
+    platform::LinkKind Link = platform::LinkKind::Hard;  // for FindAction::Link
+    func::KeepRule Keep = func::KeepRule::FirstFound;    // --keep
+    std::vector<std::string> Protected;                  // --protect, the must-not-delete list
+    bool DryRun = false;  // --dry-run: say what the action would do, do nothing
 };
 
 // Reads dopplet-find's arguments (without the program's name) from left to right: the first

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/group_actions.h"
 #include "cli/group_output.h"
 #include "cli/progress_line.h"
 #include "platform/console.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: dopplet-find [--mode content|stem|name] [-0 | --json] [-q] [--summary] [FILTER...]\n"
+    "                    [--trash | --link hard|clone [--keep RULE] [--protect TEXT] [-n]]\n"
     "                    FOLDER...\n"
     "\n"
     "Finds files that are the same in the folders and all their subfolders and prints each\n"
@@ -68,6 +71,27 @@ constexpr char kUsage[] =
     "  --no-hidden     leave out files and folders whose name starts with a dot\n"
     "The FOLDERs given are always searched, whatever their names.\n"
     "\n"
+    "Actions on the surplus copies of each group (nothing is changed without one of them):\n"
+    "  --trash         move them to the trash\n"
+    "  --link hard|clone\n"
+    "                  replace each with a hard link to the copy that stays, or with a\n"
+    "                  copy-on-write clone of it (btrfs, XFS); the copy's own file goes to\n"
+    "                  the trash, and its path never goes missing\n"
+    "  --keep first|oldest|newest|shortest\n"
+    "                  the copy that stays when no --protect covers one: the first found\n"
+    "                  (the default), the oldest or newest by modification time, or the one\n"
+    "                  with the shortest path\n"
+    "  --protect TEXT  every file whose full path contains TEXT (letters in any case) stays;\n"
+    "                  may be given again\n"
+    "  -n, --dry-run   say what the action would do, and change nothing\n"
+    "Right before each file, it and the copy that stays are checked against what the search\n"
+    "found and their bytes are compared; a file that changed, lies on another file system,\n"
+    "has another owner, mode, extended attributes or ACLs than its hard link would give it,\n"
+    "or whose folder cannot be written is refused and left as it was. A hard link already to\n"
+    "the copy that stays is left alone. One line per file done or refused, and a closing line\n"
+    "with the counts, go to standard error. To undo, put the files back from the trash (for a\n"
+    "link, remove the link first): they keep their original place there.\n"
+    "\n"
     "Names compare ASCII letters without regard to case. Symbolic links are neither followed\n"
     "nor reported; FIFOs, sockets and devices are never opened; the trash is not searched.\n"
     "A folder reached under several names (inside another one given, through a symbolic link\n"
@@ -78,18 +102,21 @@ constexpr char kUsage[] =
     "Ctrl+C stops the search; the groups found so far stay printed.\n"
     "Exit status: 0 finished, 1 stopped (or a content search that found no file at all),\n"
     "2 error (also when the output cannot be written) or bad arguments, 3 finished but some\n"
-    "files or folders could not be looked at.\n";
+    "files or folders could not be looked at, or the action refused some files.\n";
 
 // The window's stand-in: hand-overs run on the worker thread itself, one at a time.
 class PrintingHost final : public search::SearchHost {
   public:
     // `progress`, when given, is shown on one line of standard error.
+    // `actions`, when given, acts on each group after it is printed.
     PrintingHost(std::vector<std::string> folders, search::ResultTable& results,
-                 cli::OutputFormat format, const search::ProgressCounters* progress)
+                 cli::OutputFormat format, const search::ProgressCounters* progress,
+                 cli::GroupActions* actions)
         : m_folders(std::move(folders)),
           m_results(results),
           m_format(format),
-          m_progress(progress) {}
+          m_progress(progress),
+          m_actions(actions) {}
 
     // Brings the progress line up to date, at most ten times a second.
     void ShowProgress() {
@@ -128,6 +155,10 @@ class PrintingHost final : public search::SearchHost {
             ClearProgress();
             cli::WriteGroup(stdout, group, m_format);
             NoteOutputError(std::ferror(stdout) != 0);
+            if (m_actions != nullptr) {
+                FlushOutput();
+                m_actions->Act(group);
+            }
         }
         // Unlike the window, the finder never comes back to a group it has printed.
         std::vector<search::ResultMember>().swap(group.Members);
@@ -165,7 +196,7 @@ class PrintingHost final : public search::SearchHost {
             return 2;
         }
         if (m_lastMessage == search::kMessageFinished) {
-            return m_skipped > 0 ? 3 : 0;
+            return m_skipped > 0 || (m_actions != nullptr && m_actions->AnyRefused()) ? 3 : 0;
         }
         return m_lastMessage == search::kMessageStopped ? 1 : 2;
     }
@@ -215,6 +246,7 @@ class PrintingHost final : public search::SearchHost {
     search::ResultTable& m_results;
     cli::OutputFormat m_format;
     const search::ProgressCounters* m_progress;
+    cli::GroupActions* m_actions;
     std::chrono::steady_clock::time_point m_lastDrawn{};
     bool m_progressShown = false;
     std::string m_phase;
@@ -298,8 +330,13 @@ int main(int argc, char** argv) {
     platform::CatchInterrupt();
     search::ResultTable results;
     search::ProgressCounters progress;
+    std::optional<cli::GroupActions> actions;
+    if (arguments.Action != cli::FindAction::None) {
+        actions.emplace(arguments, stderr);
+    }
     PrintingHost host(folders, results, format,
-                      !quiet && platform::StandardErrorIsTerminal() ? &progress : nullptr);
+                      !quiet && platform::StandardErrorIsTerminal() ? &progress : nullptr,
+                      actions ? &*actions : nullptr);
     auto* job = new search::SFileSearch(host, results, progress);
     job->SetMode(mode);
     job->SetContentComparison(comparison);
@@ -319,6 +356,9 @@ int main(int argc, char** argv) {
     host.FinishOutput();
     if (arguments.Summary) {
         std::fprintf(stderr, "dopplet-find: %s\n", host.Summary().c_str());
+    }
+    if (actions) {
+        std::fprintf(stderr, "dopplet-find: %s\n", actions->SummaryLine().c_str());
     }
     return host.ExitStatus();
 }

@@ -75,12 +75,30 @@ TOptSettingForm::TOptSettingForm(QWidget* parent) : QDialog(parent) {
     KeepChoice->setGeometry(16, kKeepChoiceTop, 489, kKeepChoiceHeight - 8);
     KeepChoice->SetItemIndex(0);
     PlaceFilterBox();
+    PlaceLinkChoice();
 
     setTabOrder(SPriority, OKButton);
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, SearchMode);
     setTabOrder(SearchMode, KeepChoice);
     setTabOrder(KeepChoice, FilterBox);
+    setTabOrder(FilterBox, LinkChoice);
+}
+
+void TOptSettingForm::PlaceLinkChoice() {
+    // Below the filters, as wide as they are; the buttons and the bottom edge move down.
+    LinkChoice = new RadioGroup(QStringLiteral("リンクに置換するときのリンク"),
+                                {QStringLiteral("ハードリンク（標準）"),
+                                 QStringLiteral("クローン（btrfs・XFS などのコピーオンライト）")},
+                                this);
+    constexpr int kHeight = 73;
+    LinkChoice->setGeometry(FilterBox->x(), FilterBox->geometry().bottom() + 9, FilterBox->width(),
+                            kHeight);
+    LinkChoice->SetItemIndex(0);
+    const int shift = kHeight + 8;
+    OKButton->move(OKButton->x(), OKButton->y() + shift);
+    CancelButton->move(CancelButton->x(), CancelButton->y() + shift);
+    setFixedSize(width(), height() + shift);
 }
 
 void TOptSettingForm::PlaceFilterBox() {

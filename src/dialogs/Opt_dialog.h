@@ -26,6 +26,8 @@ class TOptSettingForm : public QDialog {
 
     // Which copy the bulk delete keeps: its item index is the stored func::KeepRule number.
     RadioGroup* KeepChoice;
+    // What replaces a surplus copy: its item index is the platform::LinkKind.
+    RadioGroup* LinkChoice;
 
     // The item of SPriority that stands for a priority class (every unknown class is "普通"), and
     // the class that an item stands for (no item: `current` stays).
@@ -39,6 +41,7 @@ class TOptSettingForm : public QDialog {
 
   private:
     void PlaceFilterBox();
+    void PlaceLinkChoice();
 };
 
 extern TOptSettingForm* OptSettingForm;

@@ -72,26 +72,61 @@ bool HasCopyThatStays(const std::string& path,
 }
 
 // Checked right before the delete: a file changed or replaced since the search is not the copy
-// the user was shown, and must not go.
-bool MayGo(const search::ResultMember& member, bool survivorsSafe,
-           const std::vector<const search::ResultMember*>& survivors,
-           const BulkDeleteCalls& calls) {
+// the user was shown, and must not go. Clear when it may go, else why not.
+std::error_code WhyNotGo(const search::ResultMember& member, bool survivorsSafe,
+                         const std::vector<const search::ResultMember*>& survivors,
+                         const BulkDeleteCalls& calls) {
     const std::string path = member.FullPath();
-    return survivorsSafe && IsFileAsFound(member, calls.ReadFileStamp(path)) &&
-           HasCopyThatStays(path, survivors, calls);
+    if (!survivorsSafe) {
+        return survivors.empty() ? LinkRefusal::NoKeptCopy : LinkRefusal::KeptChanged;
+    }
+    if (!IsFileAsFound(member, calls.ReadFileStamp(path))) {
+        return LinkRefusal::MemberChanged;
+    }
+    if (!HasCopyThatStays(path, survivors, calls)) {
+        return LinkRefusal::BytesDiffer;
+    }
+    return {};
+}
+
+// The preview's check of one surplus copy, for the action of `calls`.
+std::error_code WhyNotPlanned(const search::ResultMember& member, bool survivorsSafe,
+                              const std::vector<const search::ResultMember*>& survivors,
+                              const BulkDeleteCalls& calls) {
+    if (!calls.Link) {
+        return WhyNotGo(member, survivorsSafe, survivors, calls);
+    }
+    if (survivors.empty()) {
+        return LinkRefusal::NoKeptCopy;
+    }
+    return CheckLinkMember(*survivors.front(), member, *calls.Link, calls.LinkSystem);
+}
+
+void ReportRefusal(const BulkDeleteCalls& calls, const std::string& path,
+                   const std::error_code& why) {
+    if (calls.MemberRefused) {
+        calls.MemberRefused(path, why);
+    }
 }
 
 }  // namespace
 
 std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
     search::ResultGroup& group, const BulkDeleteCalls& calls, BulkProgress* progress,
-    const std::atomic<bool>* stop) {
+    const std::atomic<bool>* stop, std::vector<LinkedMember>* linkedMembers) {
     std::vector<std::pair<int, platform::TrashedFile>> deletedSlots;
     if (std::none_of(group.Members.begin(), group.Members.end(), IsMarked)) {
         return deletedSlots;
     }
     const std::vector<const search::ResultMember*> survivors = Survivors(group);
     const bool survivorsSafe = SurvivorsAreAsFound(survivors, calls);
+    // The links point at the first survivor, whose stamp the replacements keep up to date (a new
+    // name sets its change time).
+    const auto firstSurvivor = std::find_if(
+        group.Members.begin(), group.Members.end(),
+        [](const search::ResultMember& m) { return !m.IsFree() && m.DeleteMark == 0; });
+    search::ResultMember* linkTarget =
+        firstSurvivor == group.Members.end() ? nullptr : &*firstSurvivor;
     for (std::size_t slot = 0; slot < group.Members.size(); ++slot) {
         search::ResultMember& member = group.Members[slot];
         if (!IsMarked(member)) {
@@ -104,21 +139,52 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
         if (progress != nullptr) {
             progress->SetCurrentPath(path);
         }
-        const bool mayGo = MayGo(member, survivorsSafe, survivors, calls);
-        const platform::TrashResult trashed =
-            mayGo ? calls.DeletePath(path) : platform::TrashResult{};
-        const bool deleted = mayGo && !trashed.Error;
-        if (deleted) {
-            --group.MemberCount;
-            deletedSlots.emplace_back(static_cast<int>(slot), trashed.Trashed);
+        const std::int64_t size = member.Stamp.Size;
+        std::error_code why;
+        platform::TrashedFile trashed;
+        if (calls.Link) {
+            LinkedMember linked;
+            why = linkTarget == nullptr
+                      ? make_error_code(LinkRefusal::NoKeptCopy)
+                      : LinkMember(*linkTarget, member, *calls.Link, calls.LinkSystem, &linked);
+            if (why == LinkRefusal::AlreadyLinked) {
+                // One file under two names: nothing to free, nothing to report.
+                if (progress != nullptr) {
+                    progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
+                }
+                member.Name.clear();
+                continue;
+            }
+            if (!why) {
+                if (linkedMembers != nullptr) {
+                    linkedMembers->push_back(linked);
+                }
+                trashed = linked.Trashed;
+            }
+        } else {
+            why = WhyNotGo(member, survivorsSafe, survivors, calls);
+            if (!why) {
+                const platform::TrashResult result = calls.DeletePath(path);
+                why = result.Error;
+                trashed = result.Trashed;
+            }
         }
-        calls.AddReportRow(path, deleted ? ReportStatus::Deleted : ReportStatus::DeleteFailed,
-                           trashed.Trashed);
+        if (!why) {
+            --group.MemberCount;
+            deletedSlots.emplace_back(static_cast<int>(slot), trashed);
+        } else {
+            ReportRefusal(calls, path, why);
+        }
+        const bool done = !why;
+        calls.AddReportRow(path,
+                           calls.Link ? (done ? ReportStatus::Linked : ReportStatus::LinkFailed)
+                                      : (done ? ReportStatus::Deleted : ReportStatus::DeleteFailed),
+                           trashed);
         if (progress != nullptr) {
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
-            if (deleted) {
+            if (done) {
                 progress->FilesGone.fetch_add(1, std::memory_order_relaxed);
-                progress->BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
+                progress->BytesDone.fetch_add(size, std::memory_order_relaxed);
             }
         }
         member.Name.clear();
@@ -182,15 +248,25 @@ std::int64_t PresentMembers(const std::vector<int>& groups, const search::Result
 
 // The group as the walk leaves it: `before` with the slots of the deleted files free.
 WalkedGroup Walked(int index, const search::ResultGroup& before, const search::ResultGroup& after,
-                   const std::vector<std::pair<int, platform::TrashedFile>>& deletedSlots) {
+                   const std::vector<std::pair<int, platform::TrashedFile>>& deletedSlots,
+                   const std::vector<LinkedMember>& linked) {
     WalkedGroup walked{index, before, {}};
     walked.Group.MemberCount = after.MemberCount;
     for (std::size_t slot = 0; slot < before.Members.size(); ++slot) {
         walked.Group.Members[slot].DeleteMark = after.Members[slot].DeleteMark;
+        // A link made to a member sets its change time, which the walk followed.
+        walked.Group.Members[slot].Stamp = after.Members[slot].Stamp;
     }
     for (const auto& [slot, trashed] : deletedSlots) {
         const auto at = static_cast<std::size_t>(slot);
-        walked.Deleted.push_back({index, slot, before.Members[at], trashed});
+        DeletedMember& deleted =
+            walked.Deleted.emplace_back(DeletedMember{index, slot, before.Members[at], trashed});
+        const auto link = std::find_if(linked.begin(), linked.end(), [&](const LinkedMember& l) {
+            return l.Path == before.Members[at].FullPath();
+        });
+        if (link != linked.end()) {
+            deleted.Link = link->Link;
+        }
         walked.Group.Members[at].Name.clear();
     }
     return walked;
@@ -217,8 +293,9 @@ bool RunBulkDelete(const std::vector<int>& groups, const search::ResultTable& ta
         const search::ResultGroup& before = table.Group(index);
         search::ResultGroup group = before;
         ChooseSurvivors(group, noDelList, codePage, calls, keepRule);
-        const auto deletedSlots = DeleteMarkedMembers(group, calls, &progress, &stop);
-        calls.GroupWalked(Walked(index, before, group, deletedSlots));
+        std::vector<LinkedMember> linked;
+        const auto deletedSlots = DeleteMarkedMembers(group, calls, &progress, &stop, &linked);
+        calls.GroupWalked(Walked(index, before, group, deletedSlots, linked));
         if (group.MemberCount > 1) {
             lastKept = std::move(group);
         } else if (lastKept) {
@@ -256,15 +333,24 @@ BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::R
             }
             progress.SetCurrentPath(member.FullPath());
             progress.FilesDone.fetch_add(1, std::memory_order_relaxed);
-            const bool goes = !kept[slot] && MayGo(member, survivorsSafe, survivors, calls);
+            const std::error_code why =
+                kept[slot] ? std::error_code()
+                           : WhyNotPlanned(member, survivorsSafe, survivors, calls);
+            if (why == LinkRefusal::AlreadyLinked) {
+                continue;
+            }
+            const bool goes = !kept[slot] && !why;
             if (goes) {
                 ++plan.Files;
                 plan.Bytes += member.Stamp.Size;
                 progress.FilesGone.fetch_add(1, std::memory_order_relaxed);
                 progress.BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
+            } else if (!kept[slot]) {
+                ReportRefusal(calls, member.FullPath(), why);
             }
-            calls.AddReportRow(member.FullPath(),
-                               goes ? ReportStatus::Planned : ReportStatus::NotDeleted, {});
+            const ReportStatus planned =
+                calls.Link ? ReportStatus::LinkPlanned : ReportStatus::Planned;
+            calls.AddReportRow(member.FullPath(), goes ? planned : ReportStatus::NotDeleted, {});
         }
     }
     progress.SetCurrentPath(std::string());

@@ -12,6 +12,7 @@
 
 #include "func/deletion_report.h"
 #include "func/keep_rule.h"
+#include "func/link_replace.h"
 #include "func/single_file_operations.h"
 #include "platform/codepage.h"
 #include "platform/file_compare.h"
@@ -26,6 +27,7 @@ namespace func {
 struct WalkedGroup {
     int Index = -1;
     search::ResultGroup Group;
+    // With BulkDeleteCalls::Link, the members replaced by links, each with its Link set.
     std::vector<DeletedMember> Deleted;
 };
 
@@ -45,6 +47,16 @@ struct BulkDeleteCalls {
     // True when both files can be read to their end and hold the same bytes.
     std::function<bool(const std::string& a, const std::string& b)> HaveSameBytes =
         platform::HaveSameBytes;
+
+    // The action on each surplus copy: none, the delete; a link kind, the replacement with a link
+    // of that kind to the group's first survivor (its checks and system calls through
+    // LinkSystem), reported "リンクに置換" or "置換失敗", and "置換予定" by the preview. A member
+    // that is the survivor's file already is left alone, reported by neither.
+    std::optional<platform::LinkKind> Link;
+    LinkCalls LinkSystem;
+    // Why a surplus copy was not deleted or replaced (LinkRefusal, platform::LinkErrc, the trash's
+    // or the system's error), called before its report row; may be empty.
+    std::function<void(const std::string& path, const std::error_code& why)> MemberRefused;
 };
 
 // How far a walk has come, written by the walk and read by the window on another thread.
@@ -79,9 +91,11 @@ int ChooseSurvivors(search::ResultGroup& group, const std::vector<std::string>& 
 // is no longer the file the search found, or whose bytes differ from every member that stays,
 // is not deleted either. These cases report "削除失敗". Once `stop` is set, the members not
 // reached yet stay as they are. Returns the slots deleted, each with where its file went.
+// With `calls.Link` the members are replaced by links instead (see BulkDeleteCalls); the slots
+// returned are then those replaced, and `linked` gets what their undo needs.
 std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
     search::ResultGroup& group, const BulkDeleteCalls& calls, BulkProgress* progress = nullptr,
-    const std::atomic<bool>* stop = nullptr);
+    const std::atomic<bool>* stop = nullptr, std::vector<LinkedMember>* linked = nullptr);
 
 // Both passes over one group. Returns the group's MemberCount afterwards.
 std::int32_t WalkGroup(search::ResultGroup& group, const std::vector<std::string>& noDelList,
@@ -102,7 +116,7 @@ bool RunBulkDelete(const std::vector<int>& groups, const search::ResultTable& ta
                    const BulkDeleteCalls& calls, BulkProgress& progress,
                    const std::atomic<bool>& stop, KeepRule keepRule = KeepRule::FirstFound);
 
-// What a bulk delete would remove.
+// What a bulk delete would remove (or a bulk replacement replace).
 struct BulkDeletePlan {
     std::int64_t Files = 0;  // files that would go
     std::int64_t Bytes = 0;  // their sizes as the search found them

@@ -18,6 +18,12 @@ std::string_view ReportStatusText(ReportStatus status) {
             return "復元失敗";
         case ReportStatus::Planned:
             return "削除予定";
+        case ReportStatus::Linked:
+            return "リンクに置換";
+        case ReportStatus::LinkFailed:
+            return "置換失敗";
+        case ReportStatus::LinkPlanned:
+            return "置換予定";
     }
     return {};
 }

@@ -19,9 +19,13 @@ enum class ReportStatus {
     Restored = 4,    // deleted, and put back from the trash since
     RestoreFailed = 5,  // deleted; putting it back failed, and it stays in the trash
     Planned = 6,        // a preview found that the bulk delete would delete it
+    Linked = 7,         // replaced with a link to the copy that stays; its own file in the trash
+    LinkFailed = 8,     // not replaced: refused, or the replacement failed
+    LinkPlanned = 9,    // a preview found that the bulk replacement would replace it
 };
 
-// "削除", "削除失敗", "削除しません", "復元", "復元失敗" or "削除予定".
+// "削除", "削除失敗", "削除しません", "復元", "復元失敗", "削除予定", "リンクに置換", "置換失敗" or
+// "置換予定".
 std::string_view ReportStatusText(ReportStatus status);
 
 struct ReportRow {

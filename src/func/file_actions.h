@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/file_link.h"
 #include "platform/file_operations.h"
 #include "platform/trash.h"
 
@@ -20,6 +21,11 @@ struct FileActions {
     // Moves one file into a folder (see platform::MoveToFolder).
     std::function<platform::MoveResult(const std::string& source, const std::string& folder)>
         MoveToFolder;
+    // Puts the file that a link replaced back in place of the link (see
+    // platform::UndoReplaceWithLink).
+    std::function<std::error_code(const std::string& path, const platform::FileStamp& link,
+                                  const platform::TrashedFile& trashed)>
+        UndoReplaceWithLink = platform::UndoReplaceWithLink;
 };
 
 // The real actions on the file system.

@@ -126,6 +126,7 @@ LoadedSettings ReadSettingsFile(const std::string& path, const platform::CodePag
     settings.PriorityClass = profile.ReadInteger(kFormSection, "Priority", 32);
     settings.CompareModeSetting = profile.ReadInteger(kFormSection, "Compare_Mode", 0);
     settings.KeepRuleSetting = profile.ReadInteger(kFormSection, "KeepRule", 0);
+    settings.LinkKindSetting = profile.ReadInteger(kFormSection, "LinkKind", 0);
 
     // Every key of every such section counts, in file order, whatever its name; an empty value
     // is skipped, so that nothing after it is lost.
@@ -173,6 +174,10 @@ SaveResult SaveSettings(const std::string& path, const Settings& settings,
     if (settings.KeepRuleSetting != 0 ||
         profile.ReadString(kFormSection, "KeepRule", "\n") != "\n") {
         profile.WriteInteger(kFormSection, "KeepRule", settings.KeepRuleSetting);
+    }
+    if (settings.LinkKindSetting != 0 ||
+        profile.ReadString(kFormSection, "LinkKind", "\n") != "\n") {
+        profile.WriteInteger(kFormSection, "LinkKind", settings.LinkKindSetting);
     }
 
     // The whole list section is written anew, so that no stale key survives, whatever its name.

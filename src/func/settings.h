@@ -37,6 +37,8 @@ struct Settings {
     // Which copy the bulk delete keeps, as func::KeepRuleOf reads it. Written only when it is not
     // 0 or the file holds it already.
     std::int32_t KeepRuleSetting = 0;  // "KeepRule": 0 first found, 1 oldest, 2 newest, 3 shortest
+    // What replaces a surplus copy: 0 a hard link, 1 a clone. Written like the keep rule.
+    std::int32_t LinkKindSetting = 0;  // "LinkKind"
 };
 
 // What reading the settings file found.

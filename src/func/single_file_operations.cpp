@@ -119,10 +119,53 @@ bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
     return true;
 }
 
+std::error_code ReplaceMemberWithLink(search::ResultTable& table, int group, int slot, int keptSlot,
+                                      platform::LinkKind kind, const LinkCalls& calls,
+                                      ResultRows& rows, DeletedMember* replaced) {
+    search::ResultMember* member = MemberAt(table, group, slot);
+    search::ResultMember* kept = MemberAt(table, group, keptSlot);
+    if (member == nullptr || kept == nullptr || member == kept) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    const search::ResultMember before = *member;
+    LinkedMember done;
+    if (const std::error_code error = LinkMember(*kept, *member, kind, calls, &done)) {
+        return error;
+    }
+    if (replaced != nullptr) {
+        *replaced = {group, slot, before, done.Trashed, done.Link};
+    }
+    ForgetMember(table, group, slot, rows);
+    return {};
+}
+
+namespace {
+
+// After an undo of a hard link: the file it named has one name less, which sets its change time.
+void FollowUnlinked(search::ResultTable& table, const DeletedMember& deleted) {
+    if (deleted.Group < 0 || deleted.Group >= table.Capacity()) {
+        return;
+    }
+    for (search::ResultMember& member : table.Group(deleted.Group).Members) {
+        if (!member.IsFree() && member.Stamp.Identity == deleted.Link->Identity) {
+            FollowOwnMove(member, platform::ReadFileStamp(member.FullPath()), true);
+        }
+    }
+}
+
+}  // namespace
+
 std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,
                               const FileActions& actions, ResultRows& rows) {
-    if (const std::error_code error = actions.RestoreFromTrash(deleted.Trashed)) {
+    const std::error_code error =
+        deleted.Link
+            ? actions.UndoReplaceWithLink(deleted.Member.FullPath(), *deleted.Link, deleted.Trashed)
+            : actions.RestoreFromTrash(deleted.Trashed);
+    if (error) {
         return error;
+    }
+    if (deleted.Link) {
+        FollowUnlinked(table, deleted);
     }
     if (PutBackMember(table, deleted)) {
         rows.ShowRestoredMember(deleted.Group, deleted.Slot,

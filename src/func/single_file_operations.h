@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "func/file_actions.h"
+#include "func/link_replace.h"
 #include "platform/file_stamp.h"
 #include "search/result_table.h"
 
@@ -46,6 +47,9 @@ struct DeletedMember {
     int Slot = -1;
     search::ResultMember Member;
     platform::TrashedFile Trashed;
+    // For a member replaced by a link: the link as it was made. The undo takes the link away
+    // before the file comes back.
+    std::optional<platform::FileStamp> Link = std::nullopt;
 };
 
 // True when `stamp` is the file that the search recorded in `member`: the same file (device and
@@ -85,7 +89,16 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
 // member's slot is free, the member returns to it and its group counts one more. True when it did.
 bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted);
 
-// Puts the file of a single delete back from the trash (never over another file). When the
+// Replaces the member's file with a link of `kind` to the file of the member at `keptSlot` of the
+// same group, after the checks of func::LinkMember, and then forgets it as a delete would;
+// `replaced` then holds what an undo (RestoreMember) needs. An error, and no change at all, when
+// nothing was replaced.
+std::error_code ReplaceMemberWithLink(search::ResultTable& table, int group, int slot, int keptSlot,
+                                      platform::LinkKind kind, const LinkCalls& calls,
+                                      ResultRows& rows, DeletedMember* replaced = nullptr);
+
+// Puts the file of a single delete back from the trash (never over another file); for a member
+// replaced by a link, in place of the link, provided it is still the link that was made. When the
 // table still holds its search, the member then returns to its slot and its rows come back. An
 // error, and no change at all, when the file could not be put back.
 std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,

@@ -263,6 +263,41 @@ void FileOperationsController::Delete() {
     m_page.MemberView()->selectionModel()->clear();
 }
 
+void FileOperationsController::ReplaceWithLink() {
+    const std::optional<std::pair<int, int>> selected = SelectedMember();
+    if (!selected || IsBusy()) {
+        return;
+    }
+    const auto [group, slot] = *selected;
+    const std::string path = FullPathOf(group, slot);
+    if (!MayChangeProtected(path, QStringLiteral("リンクに置換")) || !ShowsMember(group, slot)) {
+        return;
+    }
+    const int keptSlot = func::LinkTargetSlot(
+        m_table.Group(group), slot, m_window.KeepRule ? m_window.KeepRule() : func::KeepRule{},
+        m_window.NoDelEntries ? m_window.NoDelEntries() : std::vector<std::string>{},
+        platform::SystemCodePage());
+    const platform::LinkKind kind =
+        m_window.LinkKind ? m_window.LinkKind() : platform::LinkKind::Hard;
+    PageRows rows(m_page, m_window.FlushPendingRows);
+    func::DeletedMember replaced;
+    const std::error_code error = func::ReplaceMemberWithLink(m_table, group, slot, keptSlot, kind,
+                                                              func::LinkCalls{}, rows, &replaced);
+    if (error) {
+        // Unlike a failed delete, a refused replacement says why: the reasons are many and the
+        // user can often do something about them.
+        UserDialogs::Show(
+            m_window.Window, QMessageBox::Warning,
+            QStringLiteral("%1 をリンクに置換しませんでした。%2")
+                .arg(PathText(path), QString::fromStdString(func::LinkRefusalText(error))));
+        return;
+    }
+    m_deletedMembers.push_back(std::move(replaced));
+    emit UndoAvailable(true);
+    MembersChanged();
+    m_page.MemberView()->selectionModel()->clear();
+}
+
 void FileOperationsController::Move() {
     const std::optional<std::pair<int, int>> selected = SelectedMember();
     if (!selected || IsBusy() ||

@@ -14,6 +14,7 @@
 #include "func/bulk_delete.h"
 #include "func/file_actions.h"
 #include "func/keep_rule.h"
+#include "func/link_replace.h"
 #include "func/single_file_operations.h"
 #include "main/background_operation.h"
 #include "main/group_export_dialog.h"
@@ -32,6 +33,8 @@ struct FileOperationsWindow {
     // The must-not-delete entry that protects the file at a path (bytes); none when it may go.
     std::function<std::optional<std::string>(const std::string& path)> ProtectingEntry;
     std::function<func::KeepRule()> KeepRule;
+    // What replaces a surplus copy; a hard link when unset.
+    std::function<platform::LinkKind()> LinkKind;
     // Puts the group rows that a running search handed over into the group list.
     std::function<void()> FlushPendingRows;
     // True while a search runs or is being started.
@@ -67,6 +70,10 @@ class FileOperationsController : public QObject {
     void Rename();
     void Move();
     void Delete();
+    // Replaces the selected member's file with a link to the copy that the group keeps (the
+    // must-not-delete list, then the keep rule); its own file goes to the trash, and the undo
+    // puts it back as for a delete.
+    void ReplaceWithLink();
     void ShowProperties();
     // Puts the file of the last single delete not undone yet back, with its rows.
     void Undo();

@@ -63,6 +63,11 @@ search::SearchFilter SearchFilterOf(const func::SearchFilterSettings& settings) 
     return filter;
 }
 
+// The link kind that a stored number stands for; an unknown number is a hard link.
+platform::LinkKind LinkKindOf(std::int64_t stored) {
+    return stored == 1 ? platform::LinkKind::Clone : platform::LinkKind::Hard;
+}
+
 // How long the group rows that a search hands over wait before they go into the list together.
 constexpr int kRowFlushMs = 100;
 
@@ -211,6 +216,7 @@ void TMainForm::BuildResultsPage() {
         return m_noDeletePage->ProtectingEntry(path);
     };
     window.KeepRule = [this] { return KeepRuleSetting; };
+    window.LinkKind = [this] { return LinkKindSetting; };
     window.FlushPendingRows = [this] { FlushPendingRows(); };
     window.IsSearching = [this] { return IsSearching() || m_searchStarting; };
     window.ShowOperation = [this](const QString& phase, const QString& progress,
@@ -281,6 +287,7 @@ void TMainForm::ConnectResultsPage() {
     connect(page, &ResultsPage::MoveRequested, this, &TMainForm::MoveButtonClick);
     connect(MenuMove, &QAction::triggered, this, &TMainForm::MoveButtonClick);
     connect(page, &ResultsPage::DeleteRequested, this, &TMainForm::FileDelButtonClick);
+    connect(page, &ResultsPage::LinkRequested, this, &TMainForm::DetailLinkClick);
     connect(page, &ResultsPage::PropertiesRequested, this, &TMainForm::DetailPropertyClick);
     connect(page, &ResultsPage::BulkDeleteRequested, this, &TMainForm::AllDeleteClick);
     connect(page, &ResultsPage::PreviewRequested, this, &TMainForm::PreviewDeleteClick);
@@ -353,6 +360,7 @@ void TMainForm::MenuOptSetClick() {
     OptSettingForm->SearchMode->SetItemIndex(CompareModeSetting);
     OptSettingForm->FilterBox->SetFilter(SearchFilterSetting);
     OptSettingForm->KeepChoice->SetItemIndex(static_cast<int>(KeepRuleSetting));
+    OptSettingForm->LinkChoice->SetItemIndex(static_cast<int>(LinkKindSetting));
     if (UserDialogs::Exec(*OptSettingForm) != QDialog::Accepted) {
         return;
     }
@@ -360,6 +368,7 @@ void TMainForm::MenuOptSetClick() {
         TOptSettingForm::PriorityClassOf(OptSettingForm->SPriority->ItemIndex(), PriorityClass);
     SearchFilterSetting = OptSettingForm->FilterBox->Filter();
     KeepRuleSetting = func::KeepRuleOf(OptSettingForm->KeepChoice->ItemIndex());
+    LinkKindSetting = LinkKindOf(OptSettingForm->LinkChoice->ItemIndex());
     MarkKeptMembers();
     const int mode = OptSettingForm->SearchMode->ItemIndex();
     if (mode == CompareModeSetting) {
@@ -422,7 +431,7 @@ void TMainForm::LoadSettings() {
     const func::Settings& settings = loaded.Values;
     PlaceWindow(*this, settings);
     SetOptions({settings.PriorityClass, settings.CompareModeSetting, settings.Filter,
-                func::KeepRuleOf(settings.KeepRuleSetting)});
+                func::KeepRuleOf(settings.KeepRuleSetting), LinkKindOf(settings.LinkKindSetting)});
     SetNoDelEntries(settings.NoDelList);
     TidyNoDelList();
     // Said once the window is on the screen.
@@ -443,6 +452,7 @@ bool TMainForm::SaveSettings() {
     settings.CompareModeSetting = options.CompareMode;
     settings.Filter = options.Filter;
     settings.KeepRuleSetting = static_cast<std::int32_t>(options.Keep);
+    settings.LinkKindSetting = static_cast<std::int32_t>(options.Link);
     settings.NoDelList = NoDelEntries();
     return WriteSettingsFile(*this, IniFileName, settings, m_settingsFileState);
 }
@@ -489,7 +499,8 @@ void TMainForm::SetNoDelEntries(const std::vector<std::string>& entries) {
 }
 
 WindowOptions TMainForm::Options() const {
-    return {PriorityClass, CompareModeSetting, SearchFilterSetting, KeepRuleSetting};
+    return {PriorityClass, CompareModeSetting, SearchFilterSetting, KeepRuleSetting,
+            LinkKindSetting};
 }
 
 void TMainForm::SetOptions(const WindowOptions& options) {
@@ -497,6 +508,7 @@ void TMainForm::SetOptions(const WindowOptions& options) {
     CompareModeSetting = options.CompareMode;
     SearchFilterSetting = options.Filter;
     KeepRuleSetting = options.Keep;
+    LinkKindSetting = options.Link;
 }
 
 void TMainForm::OpenButtonClick() {
@@ -513,6 +525,10 @@ void TMainForm::MoveButtonClick() {
 
 void TMainForm::FileDelButtonClick() {
     m_fileOperations->Delete();
+}
+
+void TMainForm::DetailLinkClick() {
+    m_fileOperations->ReplaceWithLink();
 }
 
 void TMainForm::DetailPropertyClick() {

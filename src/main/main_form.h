@@ -77,6 +77,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     void RenameButtonClick();
     void MoveButtonClick();
     void FileDelButtonClick();
+    // Replaces the selected member's file with a link to the copy that stays.
+    void DetailLinkClick();
     void DetailPropertyClick();
     void AllDeleteClick();
     // Shows in the report window what the bulk delete would do, deleting nothing.
@@ -186,6 +188,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     func::SearchFilterSettings SearchFilterSetting;
     // Which copy the bulk delete keeps where the must-not-delete list protects none.
     func::KeepRule KeepRuleSetting = func::KeepRule::FirstFound;
+    // What replaces a surplus copy; chosen in the options dialog.
+    platform::LinkKind LinkKindSetting = platform::LinkKind::Hard;
 
     void BuildStatusBar();
     void BuildCommandPanel();

@@ -168,6 +168,7 @@ void ResultsPage::BuildMemberMenu() {
     remove->setShortcut(Qt::Key_Delete);
     // A held Del key repeats; one press deletes one file.
     remove->setAutoRepeat(false);
+    add("DetailLink", QStringLiteral("リンクに置換(&L)"), &ResultsPage::LinkRequested);
     m_memberMenu->addSeparator();
     add("DetailProperty", QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ(&R)"), &ResultsPage::PropertiesRequested);
 }

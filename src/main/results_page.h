@@ -65,6 +65,7 @@ class ResultsPage : public QWidget {
     void RenameRequested();
     void MoveRequested();
     void DeleteRequested();
+    void LinkRequested();
     void PropertiesRequested();
     void BulkDeleteRequested();
     void PreviewRequested();

@@ -4,6 +4,7 @@
 
 #include "func/keep_rule.h"
 #include "func/settings.h"
+#include "platform/file_link.h"
 
 // What the options dialog chooses and the settings file keeps: how the next search runs and
 // compares, which files it leaves out, and which copy the bulk delete keeps.
@@ -13,4 +14,6 @@ struct WindowOptions {
     func::SearchFilterSettings Filter;
     // Where the must-not-delete list protects no copy.
     func::KeepRule Keep = func::KeepRule::FirstFound;
+    // What replaces a surplus copy.
+    platform::LinkKind Link = platform::LinkKind::Hard;
 };

@@ -239,6 +239,14 @@ TEST(DoppletFind, NamesAnArgumentProblemInOneLineAndPointsToTheHelp) {
         {"", "no folder given"},
         {Quoted(tree.Path("missing")), tree.Path("missing") + ": No such file or directory"},
         {Quoted(tree.File("file", "x")), "not a folder: " + tree.Path("file")},
+        {"--keep oldest " + Quoted(tree.Root()), "--keep needs --trash or --link"},
+        {"--protect x " + Quoted(tree.Root()), "--protect needs --trash or --link"},
+        {"-n " + Quoted(tree.Root()), "-n needs --trash or --link"},
+        {"--trash --link hard " + Quoted(tree.Root()),
+         "--trash and --link cannot be used together"},
+        {"--link soft " + Quoted(tree.Root()), "unknown link kind: soft (hard or clone)"},
+        {"--trash --keep last " + Quoted(tree.Root()),
+         "unknown keep rule: last (first, oldest, newest or shortest)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -364,3 +372,97 @@ TEST(DoppletFind, CtrlCStopsTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// The action lines and the closing lines of a run on standard error, and its exit status.
+FindResult RunAction(const TempTree& tree, const std::string& options) {
+    FindResult run;
+    const std::string command = "XDG_DATA_HOME=" + Quoted(tree.Path("data")) + " " +
+                                DOPPLET_FIND_PATH + " -q " + options + " " +
+                                Quoted(tree.Path("files")) + " 2>&1 >/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got = 0;
+        while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            run.out.append(buffer, got);
+        }
+        const int status = pclose(pipe);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return run;
+}
+
+}  // namespace
+
+TEST(DoppletFindActions, DryRunSaysWhatItWouldDoAndChangesNothing) {
+    TempTree tree;
+    tree.File("files/a/x", "same");
+    tree.File("files/b/x", "same");
+    const ino_t before = StatOf(tree.Path("files/b/x")).st_ino;
+    for (const std::string action : {"--trash", "--link hard", "--link clone"}) {
+        SCOPED_TRACE(action);
+        const FindResult run = RunAction(tree, action + " --dry-run --protect /A/");
+        EXPECT_EQ(run.status, 0);
+        const std::string verb = action == "--trash"       ? "would trash"
+                                 : action == "--link hard" ? "would hard-link"
+                                                           : "would clone";
+        EXPECT_EQ(run.out, "dopplet-find: " + verb + ": " + tree.Path("files/b/x") +
+                               "\n検索終了\ndopplet-find: " + verb +
+                               " 1 file, 4 bytes, 0 refused\n");
+        EXPECT_EQ(StatOf(tree.Path("files/b/x")).st_ino, before);
+        EXPECT_EQ(StatOf(tree.Path("files/a/x")).st_nlink, 1U);
+    }
+    EXPECT_FALSE(testing_support::Exists(tree.Path("data/Trash/files")));
+}
+
+TEST(DoppletFindActions, KeepsWhatTheRuleAndTheProtectedPathsSayAndActsOnTheRest) {
+    TempTree tree;
+    tree.File("files/a/x", "same");
+    tree.File("files/b/x", "same");
+    tree.File("files/c/x", "same");
+    // Protected: b stays, and the other two become its links.
+    FindResult run = RunAction(tree, "--link hard --protect /B/");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(StatOf(tree.Path("files/b/x")).st_nlink, 3U);
+    EXPECT_EQ(StatOf(tree.Path("files/a/x")).st_ino, StatOf(tree.Path("files/b/x")).st_ino);
+    EXPECT_EQ(testing_support::NamesIn(tree.Path("data/Trash/files")).size(), 2U);
+
+    // Linked files are one file: a second run finds nothing to do.
+    run = RunAction(tree, "--link hard");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "検索終了\ndopplet-find: hard-linked 0 files, 0 bytes freed once the trash "
+              "is emptied, 0 refused\n");
+
+    // The trash takes the others; the shortest path stays.
+    tree.File("files/long name/y", "other");
+    tree.File("files/y", "other");
+    run = RunAction(tree, "--trash --keep shortest");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("dopplet-find: trashed: " + tree.Path("files/long name/y") + "\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(testing_support::Exists(tree.Path("files/y")));
+    EXPECT_FALSE(testing_support::Exists(tree.Path("files/long name/y")));
+}
+
+TEST(DoppletFindActions, NamesEachRefusalWithItsReasonAndExitsWith3) {
+    TempTree tree;
+    tree.File("files/a/x", "same");
+    tree.File("files/b/x", "same");
+    chmod(tree.Path("files/b/x").c_str(), 0600);
+    const FindResult run = RunAction(tree, "--link hard --protect /A/");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, "dopplet-find: refused: " + tree.Path("files/b/x") +
+                           ": the files differ in owner, group or permissions, which a hard "
+                           "link would change\n検索終了\ndopplet-find: hard-linked 0 files, 0 "
+                           "bytes freed once the trash is emptied, 1 refused\n");
+    EXPECT_EQ(StatOf(tree.Path("files/b/x")).st_nlink, 1U);
+}

@@ -109,10 +109,10 @@ TEST_F(SettingsFile, ReadsEachNumberOrItsDefault) {
     }
 }
 
-TEST_F(SettingsFile, WritesTheKeepRuleOnlyOnceItWasChosen) {
+TEST_F(SettingsFile, WritesTheKeepRuleAndTheLinkKindOnlyOnceChosen) {
     struct Case {
         const char* name;
-        std::string file;
+        std::string file;  // "KEY" stands for the key's name
         std::int32_t set;  // -1: keep what was loaded
         std::int32_t loaded;
         bool written;
@@ -120,24 +120,37 @@ TEST_F(SettingsFile, WritesTheKeepRuleOnlyOnceItWasChosen) {
     };
     const Case cases[] = {
         {"an older file", "[DOPPLETF]\r\nposX=1\r\n", -1, 0, false, ""},
-        {"chosen now", "[DOPPLETF]\r\nposX=1\r\n", 2, 0, true, "KeepRule=2"},
-        {"stored", "[DOPPLETF]\r\nKeepRule=3\r\n", -1, 3, true, "KeepRule=3"},
-        {"set back to the default", "[DOPPLETF]\r\nKeepRule=1\r\n", 0, 1, true, "KeepRule=0"},
-        {"a newer version's rule", "[DOPPLETF]\r\nKeepRule=9\r\n", -1, 9, true, "KeepRule=9"},
+        {"chosen now", "[DOPPLETF]\r\nposX=1\r\n", 1, 0, true, "KEY=1"},
+        {"stored", "[DOPPLETF]\r\nKEY=3\r\n", -1, 3, true, "KEY=3"},
+        {"set back to the default", "[DOPPLETF]\r\nKEY=1\r\n", 0, 1, true, "KEY=0"},
+        {"a newer version's value", "[DOPPLETF]\r\nKEY=9\r\n", -1, 9, true, "KEY=9"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteFile(m_path, c.file);
-        func::Settings settings = func::LoadSettings(m_path);
-        EXPECT_EQ(settings.KeepRuleSetting, c.loaded);
-        if (c.set >= 0) {
-            settings.KeepRuleSetting = c.set;
+    const struct {
+        std::string key;
+        std::int32_t func::Settings::*field;
+    } keys[] = {{"KeepRule", &func::Settings::KeepRuleSetting},
+                {"LinkKind", &func::Settings::LinkKindSetting}};
+    const auto named = [](std::string text, const std::string& key) {
+        for (std::size_t at = text.find("KEY"); at != std::string::npos; at = text.find("KEY")) {
+            text.replace(at, 3, key);
         }
-        ASSERT_FALSE(func::SaveSettings(m_path, settings).Error);
-        const std::string saved = ReadBytes(m_path);
-        EXPECT_EQ(saved.find("KeepRule") != std::string::npos, c.written);
-        if (c.written) {
-            EXPECT_NE(saved.find(std::string("\r\n") + c.savedLine + "\r\n"), std::string::npos);
+        return text;
+    };
+    for (const auto& [key, field] : keys) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(key + ": " + c.name);
+            WriteFile(m_path, named(c.file, key));
+            func::Settings settings = func::LoadSettings(m_path);
+            EXPECT_EQ(settings.*field, c.loaded);
+            if (c.set >= 0) {
+                settings.*field = c.set;
+            }
+            ASSERT_FALSE(func::SaveSettings(m_path, settings).Error);
+            const std::string saved = ReadBytes(m_path);
+            EXPECT_EQ(saved.find(key) != std::string::npos, c.written);
+            if (c.written) {
+                EXPECT_NE(saved.find("\r\n" + named(c.savedLine, key) + "\r\n"), std::string::npos);
+            }
         }
     }
 }

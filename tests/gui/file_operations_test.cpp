@@ -93,6 +93,8 @@ class FileOperationsTest : public QObject {
     void NameThatIsNotUtf8IsHandledByItsBytes();
     void CtrlZPutsBackSingleDeletesLastFirst();
     void UndoOntoATakenNameChangesNothing();
+    void ReplacingWithALinkLeavesTheListAndIsUndoneLikeADelete();
+    void ARefusedLinkSaysWhyAndChangesNothing();
     void FailedUndoMayBeTriedAgain();
     void HeldCtrlZPutsBackOneFile_data();
     void HeldCtrlZPutsBackOneFile();
@@ -623,7 +625,7 @@ void FileOperationsTest::InPlaceRenameAcceptsOrKeepsTheOldName() {
         QVERIFY(Exists(Tree() + "/" + test.Folder + "/" + test.OnDisk));
     }
     QCOMPARE(ReadFile(Tree() + "/b/taken.txt"), std::string("someone else"));
-    QCOMPARE(MemberView()->actions().size(), 5);
+    QCOMPARE(MemberView()->actions().size(), 6);
 }
 
 void FileOperationsTest::DelEditsTextWhileEditingAndDeletesAfterEsc() {
@@ -650,7 +652,7 @@ void FileOperationsTest::DelEditsTextWhileEditingAndDeletesAfterEsc() {
     QTest::keyClick(editor, Qt::Key_Escape);
 
     QVERIFY(!m_window->FileOperations().IsEditing());
-    QCOMPARE(MemberView()->actions().size(), 5);
+    QCOMPARE(MemberView()->actions().size(), 6);
     QCOMPARE(Captions(Page().Members()), (QStringList{"x.txt", "x.txt", "x.txt"}));
     QVERIFY(Exists(Tree() + "/a/x.txt"));
 
@@ -815,6 +817,53 @@ void FileOperationsTest::UndoOntoATakenNameChangesNothing() {
                          QStringLiteral(" を元に戻せません。同じ名前のファイルがあります")});
     QCOMPARE(m_window->Results().Group(group).MemberCount, 2);
     QCOMPARE(Page().Members().Count(), 2);
+}
+
+void FileOperationsTest::ReplacingWithALinkLeavesTheListAndIsUndoneLikeADelete() {
+    const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}});
+    SelectGroup(group);
+    QVERIFY(SelectMember("b", "x.txt").has_value());
+    struct stat before {};
+    QCOMPARE(lstat((Tree() + "/b/x.txt").c_str(), &before), 0);
+
+    Action("DetailLink")->trigger();
+
+    // b/x.txt is the first member's file now; its own file lies in the trash.
+    struct stat a {};
+    struct stat b {};
+    QCOMPARE(lstat((Tree() + "/a/x.txt").c_str(), &a), 0);
+    QCOMPARE(lstat((Tree() + "/b/x.txt").c_str(), &b), 0);
+    QCOMPARE(b.st_ino, a.st_ino);
+    QCOMPARE(ReadFile(Trash() + "/files/x.txt"), std::string("same"));
+    QVERIFY(m_messages->Texts.isEmpty());
+    QCOMPARE(Captions(Page().Members(), 1), (QStringList{QString::fromStdString(Tree() + "/a/"),
+                                                         QString::fromStdString(Tree() + "/c/")}));
+    QCOMPARE(SelectedGroupCell(1), QStringLiteral("2"));
+
+    Action("MenuUndo")->trigger();
+    QCOMPARE(lstat((Tree() + "/b/x.txt").c_str(), &b), 0);
+    QCOMPARE(b.st_ino, before.st_ino);
+    QVERIFY(!Exists(Trash() + "/info/x.txt.trashinfo"));
+    QCOMPARE(SelectedGroupCell(1), QStringLiteral("3"));
+    QCOMPARE(Page().Members().Count(), 3);
+}
+
+void FileOperationsTest::ARefusedLinkSaysWhyAndChangesNothing() {
+    const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}});
+    QCOMPARE(chmod((Tree() + "/b/x.txt").c_str(), 0600), 0);
+    m_window->Results().Group(group).Members[1].Stamp =
+        *platform::ReadFileStamp(Tree() + "/b/x.txt");
+    SelectGroup(group);
+    QVERIFY(SelectMember("b", "x.txt").has_value());
+
+    Action("DetailLink")->trigger();
+
+    QCOMPARE(m_messages->Texts,
+             QStringList{QString::fromStdString(Tree() + "/b/x.txt") +
+                         QStringLiteral(" をリンクに置換しませんでした。所有者か許可が違います")});
+    QCOMPARE(Page().Members().Count(), 2);
+    QVERIFY(!Action("MenuUndo")->isEnabled());
+    QVERIFY(!Exists(Trash() + "/files/x.txt"));
 }
 
 void FileOperationsTest::FailedUndoMayBeTriedAgain() {

@@ -80,64 +80,6 @@ std::error_code CopyContents(int in, int out, const SystemCalls& calls) {
     }
 }
 
-// The names of the extended attributes of an open file, ACLs included; empty where the file
-// system keeps none.
-std::error_code ExtendedAttributeNames(int fd, std::vector<std::string>& names) {
-    names.clear();
-    for (;;) {
-        const ssize_t size = flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            return errno == ENOTSUP ? std::error_code() : LastError();
-        }
-        std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t got = flistxattr(fd, list.data(), list.size());
-        if (got < 0 && errno == ERANGE) {
-            continue;  // an attribute came in between
-        }
-        if (got < 0) {
-            return LastError();
-        }
-        for (std::size_t pos = 0; pos < static_cast<std::size_t>(got);) {
-            const std::string name(list.data() + pos);
-            names.push_back(name);
-            pos += name.size() + 1;
-        }
-        return {};
-    }
-}
-
-// Gives the copy every extended attribute of the original: user attributes, ACLs (they are the
-// attributes "system.posix_acl_*") and the rest. One that the target refuses fails the copy.
-// An original without an access ACL leaves the copy without one, whatever its new folder's
-// default ACL gave it.
-std::error_code CopyExtendedAttributes(int in, int out, const SystemCalls& calls) {
-    static constexpr char kAccessAcl[] = "system.posix_acl_access";
-    std::vector<std::string> names;
-    if (const std::error_code error = ExtendedAttributeNames(in, names)) {
-        return error;
-    }
-    if (std::find(names.begin(), names.end(), kAccessAcl) == names.end() &&
-        fremovexattr(out, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return {errno, AttributeCategory()};
-    }
-    std::vector<char> value;
-    for (const std::string& name : names) {
-        ssize_t size = fgetxattr(in, name.c_str(), nullptr, 0);
-        if (size >= 0) {
-            value.resize(static_cast<std::size_t>(size));
-            size = fgetxattr(in, name.c_str(), value.data(), value.size());
-        }
-        if (size < 0) {
-            return LastError();
-        }
-        if (calls.FSetXattr(out, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) !=
-            0) {
-            return {errno, AttributeCategory()};
-        }
-    }
-    return {};
-}
-
 // Gives the copy the owner (where allowed), mode, extended attributes and times of the original
 // and writes it to disk.
 std::error_code FinishCopy(int in, int out, const struct stat& original, const SystemCalls& calls) {
@@ -216,6 +158,64 @@ std::error_code CopyAcrossFileSystems(const std::string& source, const std::stri
 }
 
 }  // namespace
+
+// The names of the extended attributes of an open file, ACLs included; empty where the file
+// system keeps none.
+std::error_code ExtendedAttributeNames(int fd, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP ? std::error_code() : LastError();
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t got = flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) {
+            continue;  // an attribute came in between
+        }
+        if (got < 0) {
+            return LastError();
+        }
+        for (std::size_t pos = 0; pos < static_cast<std::size_t>(got);) {
+            const std::string name(list.data() + pos);
+            names.push_back(name);
+            pos += name.size() + 1;
+        }
+        return {};
+    }
+}
+
+// Gives the copy every extended attribute of the original: user attributes, ACLs (they are the
+// attributes "system.posix_acl_*") and the rest. One that the target refuses fails the copy.
+// An original without an access ACL leaves the copy without one, whatever its new folder's
+// default ACL gave it.
+std::error_code CopyExtendedAttributes(int in, int out, const SystemCalls& calls) {
+    static constexpr char kAccessAcl[] = "system.posix_acl_access";
+    std::vector<std::string> names;
+    if (const std::error_code error = ExtendedAttributeNames(in, names)) {
+        return error;
+    }
+    if (std::find(names.begin(), names.end(), kAccessAcl) == names.end() &&
+        fremovexattr(out, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return {errno, AttributeCategory()};
+    }
+    std::vector<char> value;
+    for (const std::string& name : names) {
+        ssize_t size = fgetxattr(in, name.c_str(), nullptr, 0);
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            size = fgetxattr(in, name.c_str(), value.data(), value.size());
+        }
+        if (size < 0) {
+            return LastError();
+        }
+        if (calls.FSetXattr(out, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) !=
+            0) {
+            return {errno, AttributeCategory()};
+        }
+    }
+    return {};
+}
 
 const std::error_category& AttributeCategory() {
     static const AttributeErrorCategory category;

@@ -3,6 +3,8 @@
 #include <sys/xattr.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,6 +26,8 @@ const SystemCalls& RealSystemCalls() {
         [](int fd, const char* name, const void* value, std::size_t size, int flags) {
             return ::fsetxattr(fd, name, value, size, flags);
         },
+        [](const char* from, const char* to) { return ::link(from, to); },
+        [](int out, int in) { return ::ioctl(out, FICLONE, in); },
     };
     return calls;
 }

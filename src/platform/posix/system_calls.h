@@ -23,6 +23,10 @@ struct SystemCalls {
     // fsetxattr(fd, name, value, size, flags): 0, or -1 with errno set.
     std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
         FSetXattr;
+    // link(from, to): 0, or -1 with errno set.
+    std::function<int(const char* from, const char* to)> Link;
+    // ioctl(out, FICLONE, in): 0, or -1 with errno set.
+    std::function<int(int out, int in)> Clone;
 };
 
 // The real calls of this system.

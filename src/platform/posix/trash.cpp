@@ -250,7 +250,18 @@ TrashFolderChoice ChooseTrashFolder(dev_t fileDevice, dev_t homeTrashDevice,
     return choice;
 }
 
-TrashResult MoveToTrash(const std::string& path, const TrashContext& context) {
+namespace {
+
+// How a file gets into the trash: moved there, or given a second name there (it then stays at
+// its place too, until the caller takes that name away).
+enum class Entry { Move, Link };
+
+std::error_code LinkNoReplace(const std::string& from, const std::string& to,
+                              const SystemCalls& calls) {
+    return calls.Link(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
+}
+
+TrashResult PutInTrash(const std::string& path, const TrashContext& context, Entry entry) {
     TrashResult result;
     const PathParts parts = SplitPath(path);
     if (path.empty() || parts.Name.empty() || parts.Name == "." || parts.Name == "..") {
@@ -310,7 +321,9 @@ TrashResult MoveToTrash(const std::string& path, const TrashContext& context) {
             return result;
         }
         const std::string trashedPath = JoinPath(filesFolder, name);
-        const std::error_code error = RenameNoReplace(original, trashedPath, context.Calls);
+        const std::error_code error = entry == Entry::Move
+                                          ? RenameNoReplace(original, trashedPath, context.Calls)
+                                          : LinkNoReplace(original, trashedPath, context.Calls);
         if (!error) {
             result.Trashed = {original, trashedPath, infoPath, ReadTrashStamp(trashedPath, text)};
             return result;
@@ -328,6 +341,20 @@ TrashResult MoveToTrash(const std::string& path, const TrashContext& context) {
     }
     result.Error = TrashErrc::NoFreeName;
     return result;
+}
+
+}  // namespace
+
+TrashResult MoveToTrash(const std::string& path, const TrashContext& context) {
+    return PutInTrash(path, context, Entry::Move);
+}
+
+TrashResult LinkToTrash(const std::string& path, const TrashContext& context) {
+    return PutInTrash(path, context, Entry::Link);
+}
+
+bool IsStillInTrash(const TrashedFile& trashed) {
+    return IsAsTrashed(trashed);
 }
 
 TrashResult MoveToTrash(const std::string& path) {

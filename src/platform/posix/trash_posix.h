@@ -40,6 +40,14 @@ TrashContext TrashContextFromEnvironment();
 
 TrashResult MoveToTrash(const std::string& path, const TrashContext& context);
 
+// Gives the file at `path` a second name in the trash, with its record, as MoveToTrash would put
+// it there, and leaves it at its place as well: the caller then takes that place over with a
+// rename, so that the path never goes missing. Needs a file system that has hard links.
+TrashResult LinkToTrash(const std::string& path, const TrashContext& context);
+
+// True when the trash still holds the very entry that MoveToTrash or LinkToTrash made, unchanged.
+bool IsStillInTrash(const TrashedFile& trashed);
+
 // The trash entry whose file is at `trashedPath` and whose .trashinfo holds `infoText`, as a
 // restore compares it; nullopt when nothing has that name.
 std::optional<TrashStamp> ReadTrashStamp(const std::string& trashedPath, std::string infoText);
