@@ -30,10 +30,6 @@ namespace {
 constexpr int kOuterWidth = 640;
 constexpr int kOuterHeight = 480;
 
-bool MayBeRestored(func::ReportStatus status) {
-    return status == func::ReportStatus::Deleted || status == func::ReportStatus::RestoreFailed;
-}
-
 }  // namespace
 
 // The report's rows: a path and what became of it, for the list and for the saved report.
@@ -81,7 +77,7 @@ class ReportRowsModel : public QAbstractTableModel {
         const int first = rowCount();
         beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
         for (func::ReportRow& row : rows) {
-            m_restorable += MayBeRestored(row.Status);
+            m_restorable += func::MayBeRestored(row.Status);
             m_rows.push_back(std::move(row));
         }
         m_restoreErrors.resize(m_rows.size());
@@ -92,7 +88,7 @@ class ReportRowsModel : public QAbstractTableModel {
     void SetRestored(int row, const std::error_code& error) {
         const auto index = static_cast<std::size_t>(row);
         func::ReportRow& changed = m_rows[index];
-        if (!MayBeRestored(changed.Status)) {
+        if (!func::MayBeRestored(changed.Status)) {
             return;
         }
         changed.Status = error ? func::ReportStatus::RestoreFailed : func::ReportStatus::Restored;

@@ -28,6 +28,11 @@ std::string_view ReportStatusText(ReportStatus status) {
     return {};
 }
 
+bool MayBeRestored(ReportStatus status) {
+    return status == ReportStatus::Deleted || status == ReportStatus::Linked ||
+           status == ReportStatus::RestoreFailed;
+}
+
 std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen) {
     std::vector<int> indexes = chosen;
     if (indexes.empty()) {
@@ -41,7 +46,7 @@ std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::ve
             continue;
         }
         const ReportStatus status = rows[static_cast<std::size_t>(index)].Status;
-        if (status == ReportStatus::Deleted || status == ReportStatus::RestoreFailed) {
+        if (MayBeRestored(status)) {
             restorable.push_back(index);
         }
     }

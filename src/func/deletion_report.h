@@ -36,8 +36,11 @@ struct ReportRow {
     friend bool operator==(const ReportRow&, const ReportRow&) = default;
 };
 
+// True for a row whose file lies in the trash: Deleted, Linked, or RestoreFailed to try again.
+bool MayBeRestored(ReportStatus status);
+
 // The rows of `chosen` (indexes into `rows`), or of every row when `chosen` is empty, whose files
-// may be put back: those of status Deleted, or RestoreFailed to try again.
+// may be put back (MayBeRestored).
 std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen);
 
 // The report file's bytes: per row the path, " :", the status text and CR LF.

@@ -102,23 +102,6 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
     return {};
 }
 
-bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
-    if (deleted.Group < 0 || deleted.Group >= table.Capacity() || deleted.Slot < 0) {
-        return false;
-    }
-    search::ResultGroup& group = table.Group(deleted.Group);
-    const auto slot = static_cast<std::size_t>(deleted.Slot);
-    if (slot >= group.Members.size() || !group.Members[slot].IsFree()) {
-        return false;
-    }
-    group.Members[slot] = deleted.Member;
-    // The delete found the file as the search did, and the restore found it as the delete left it.
-    search::ResultMember& member = group.Members[slot];
-    FollowOwnMove(member, platform::ReadFileStamp(member.FullPath()), true);
-    ++group.MemberCount;
-    return true;
-}
-
 std::error_code ReplaceMemberWithLink(search::ResultTable& table, int group, int slot, int keptSlot,
                                       platform::LinkKind kind, const LinkCalls& calls,
                                       ResultRows& rows, DeletedMember* replaced) {
@@ -155,17 +138,36 @@ void FollowUnlinked(search::ResultTable& table, const DeletedMember& deleted) {
 
 }  // namespace
 
-std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,
-                              const FileActions& actions, ResultRows& rows) {
-    const std::error_code error =
-        deleted.Link
-            ? actions.UndoReplaceWithLink(deleted.Member.FullPath(), *deleted.Link, deleted.Trashed)
-            : actions.RestoreFromTrash(deleted.Trashed);
-    if (error) {
-        return error;
-    }
+std::error_code PutBackFile(const DeletedMember& deleted, const FileActions& actions) {
+    return deleted.Link ? actions.UndoReplaceWithLink(deleted.Member.FullPath(), *deleted.Link,
+                                                      deleted.Trashed)
+                        : actions.RestoreFromTrash(deleted.Trashed);
+}
+
+bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
     if (deleted.Link) {
         FollowUnlinked(table, deleted);
+    }
+    if (deleted.Group < 0 || deleted.Group >= table.Capacity() || deleted.Slot < 0) {
+        return false;
+    }
+    search::ResultGroup& group = table.Group(deleted.Group);
+    const auto slot = static_cast<std::size_t>(deleted.Slot);
+    if (slot >= group.Members.size() || !group.Members[slot].IsFree()) {
+        return false;
+    }
+    group.Members[slot] = deleted.Member;
+    // The delete found the file as the search did, and the restore found it as the delete left it.
+    search::ResultMember& member = group.Members[slot];
+    FollowOwnMove(member, platform::ReadFileStamp(member.FullPath()), true);
+    ++group.MemberCount;
+    return true;
+}
+
+std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& deleted,
+                              const FileActions& actions, ResultRows& rows) {
+    if (const std::error_code error = PutBackFile(deleted, actions)) {
+        return error;
     }
     if (PutBackMember(table, deleted)) {
         rows.ShowRestoredMember(deleted.Group, deleted.Slot,

@@ -85,8 +85,12 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
                              const FileActions& actions, ResultRows& rows,
                              DeletedMember* deleted = nullptr);
 
-// Once the file of a delete is back where it was: when the table still holds its search and the
-// member's slot is free, the member returns to it and its group counts one more. True when it did.
+// Puts the file of a delete back from the trash (never over another file), or for a replacement
+// with a link, takes the link away and puts the member's own file back. No change on an error.
+std::error_code PutBackFile(const DeletedMember& deleted, const FileActions& actions);
+
+// Once PutBackFile has put the file back: when the table still holds its search and the member's
+// slot is free, the member returns to it and its group counts one more. True when it did.
 bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted);
 
 // Replaces the member's file with a link of `kind` to the file of the member at `keptSlot` of the

@@ -222,7 +222,10 @@ void FileOperationsController::ForgetDeletedRows() {
     for (func::DeletedMember& deleted : m_deletedMembers) {
         deleted.Group = -1;
     }
-    m_bulkDeleted.clear();
+    // Their files can still be put back from the report window, a link taken away first.
+    for (auto& [trashedPath, deleted] : m_bulkDeleted) {
+        deleted.Group = -1;
+    }
     m_page.Shown().ForgetContentReferences();
 }
 
@@ -492,6 +495,8 @@ std::pair<QString, QString> FileOperationsController::OperationText() const {
         case Operation::Delete:
             return {QStringLiteral("削除中"),
                     QStringLiteral("%1、空いた容量 %2 バイト").arg(files, ByteCountText(bytes))};
+        case Operation::Link:
+            return {QStringLiteral("置換中"), files};
         case Operation::Preview:
             return {QStringLiteral("下見中"),
                     QStringLiteral("%1、空く容量 %2 バイト").arg(files, ByteCountText(bytes))};
@@ -545,13 +550,25 @@ struct FileOperationsController::BulkResults {
 };
 
 void FileOperationsController::BulkDelete() {
+    RunBulkAction(std::nullopt);
+}
+
+void FileOperationsController::BulkReplaceWithLinks() {
+    RunBulkAction(m_window.LinkKind ? m_window.LinkKind() : platform::LinkKind::Hard);
+}
+
+void FileOperationsController::RunBulkAction(std::optional<platform::LinkKind> link) {
     if (m_page.Groups().Count() == 0 || !MayStartOperation()) {
         return;
     }
-    if (UserDialogs::Show(
-            m_window.Window, QMessageBox::Warning,
-            QStringLiteral("内容の一致したファイルを一つだけ残して削除します。よろしいですか？"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes ||
+    const QString question =
+        link ? QStringLiteral(
+                   "内容の一致したファイルを一つだけ残し、残りをそのファイルへのリンクに"
+                   "置き換えます。よろしいですか？")
+             : QStringLiteral("内容の一致したファイルを一つだけ残して削除します。よろしいですか？");
+    if (UserDialogs::Show(m_window.Window, QMessageBox::Warning, question,
+                          QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::No) != QMessageBox::Yes ||
         IsBusy()) {
         return;
     }
@@ -569,18 +586,23 @@ void FileOperationsController::BulkDelete() {
     calls.GroupWalked = [results](func::WalkedGroup&& walked) {
         results->Groups.Push(std::move(walked));
     };
+    calls.Link = link;
     auto work = [this, groups = ListedGroups(), noDelList = m_window.NoDelEntries(),
                  keepRule = m_window.KeepRule(), calls = std::move(calls),
                  progress = m_bulkProgress](const std::atomic<bool>& stop) {
         func::RunBulkDelete(groups, m_table, noDelList, platform::SystemCodePage(), calls,
                             *progress, stop, keepRule);
     };
-    m_finishedSummary = [progress = m_bulkProgress] {
-        return QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト")
-            .arg(ByteCountText(progress->FilesGone.load()),
-                 ByteCountText(progress->BytesDone.load()));
+    m_finishedSummary = [progress = m_bulkProgress, link] {
+        const QString files = ByteCountText(progress->FilesGone.load());
+        const QString bytes = ByteCountText(progress->BytesDone.load());
+        // The replaced copies wait in the trash: their room is free once it is emptied.
+        return link ? QStringLiteral(
+                          "リンクに置換 %1 ファイル、ごみ箱を空にすると %2 バイト空きます")
+                          .arg(files, bytes)
+                    : QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト").arg(files, bytes);
     };
-    StartOperation(Operation::Delete, std::move(work), [this, results] {
+    StartOperation(link ? Operation::Link : Operation::Delete, std::move(work), [this, results] {
         if (DelListForm != nullptr) {
             DelListForm->AddReportRows(results->Rows.TakeAll());
         }
@@ -615,6 +637,14 @@ void FileOperationsController::ApplyWalkedGroups(std::vector<func::WalkedGroup> 
 }
 
 void FileOperationsController::PreviewBulkDelete() {
+    RunPreview(std::nullopt);
+}
+
+void FileOperationsController::PreviewBulkLinks() {
+    RunPreview(m_window.LinkKind ? m_window.LinkKind() : platform::LinkKind::Hard);
+}
+
+void FileOperationsController::RunPreview(std::optional<platform::LinkKind> link) {
     if (m_page.Groups().Count() == 0 || DelListForm == nullptr || IsBusy()) {
         return;
     }
@@ -632,8 +662,9 @@ void FileOperationsController::PreviewBulkDelete() {
         *plan = func::PreviewBulkDelete(groups, m_table, noDelList, platform::SystemCodePage(),
                                         keepRule, calls, *progress, stop);
     };
-    m_finishedSummary = [plan] {
-        return QStringLiteral("削除予定 %1 ファイル、空く容量 %2 バイト")
+    m_finishedSummary = [plan, link] {
+        return (link ? QStringLiteral("置換予定 %1 ファイル、空く容量 %2 バイト")
+                     : QStringLiteral("削除予定 %1 ファイル、空く容量 %2 バイト"))
             .arg(ByteCountText(plan->Files), ByteCountText(plan->Bytes));
     };
     StartOperation(Operation::Preview, std::move(work),
@@ -644,24 +675,30 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
     if (DelListForm == nullptr || !MayStartOperation()) {
         return;
     }
-    std::vector<std::pair<int, platform::TrashedFile>> restores;
+    // What each row's file went through: a delete, or a replacement with a link.
+    std::vector<std::pair<int, func::DeletedMember>> restores;
     for (const int row : func::RowsToRestore(DelListForm->Rows(), chosen)) {
-        restores.emplace_back(row, DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed);
+        const platform::TrashedFile& trashed =
+            DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed;
+        const auto found = m_bulkDeleted.find(trashed.TrashedPath);
+        restores.emplace_back(row, found != m_bulkDeleted.end() && found->second.Trashed == trashed
+                                       ? found->second
+                                       : func::DeletedMember{-1, -1, {}, trashed});
     }
     if (restores.empty()) {
         return;
     }
     using Restored = std::pair<int, std::error_code>;
     auto results = std::make_shared<Handover<Restored>>();
-    auto work = [restores = std::move(restores), results, restore = m_fileActions.RestoreFromTrash,
+    auto work = [restores = std::move(restores), results, actions = m_fileActions,
                  progress = m_bulkProgress](const std::atomic<bool>& stop) {
         progress->FilesTotal.store(static_cast<std::int64_t>(restores.size()));
-        for (const auto& [row, trashed] : restores) {
+        for (const auto& [row, deleted] : restores) {
             if (stop.load(std::memory_order_relaxed)) {
                 break;
             }
-            progress->SetCurrentPath(trashed.OriginalPath);
-            const std::error_code error = restore(trashed);
+            progress->SetCurrentPath(deleted.Trashed.OriginalPath);
+            const std::error_code error = func::PutBackFile(deleted, actions);
             results->Push({row, error});
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             progress->FilesGone.fetch_add(error ? 0 : 1, std::memory_order_relaxed);

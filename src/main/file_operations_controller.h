@@ -80,6 +80,10 @@ class FileOperationsController : public QObject {
     void BulkDelete();
     // Shows in the report window what the bulk delete would do, deleting nothing.
     void PreviewBulkDelete();
+    // As the bulk delete, but each surplus copy is replaced with a link of the chosen kind to
+    // the copy that stays; and its preview.
+    void BulkReplaceWithLinks();
+    void PreviewBulkLinks();
     // Saves the listed groups as CSV or as JSON lines, as the export dialog's filter says.
     void Export();
     // Puts the files of the report window's rows `chosen` (or of all its rows) back from the
@@ -116,7 +120,7 @@ class FileOperationsController : public QObject {
   private:
     class PageRows;
     struct BulkResults;
-    enum class Operation { Delete, Preview, Restore, Export };
+    enum class Operation { Delete, Link, Preview, Restore, Export };
 
     // Deletes the member's file, provided it is still the file that the search found.
     std::error_code DeleteMemberFile(int group, int slot);
@@ -149,6 +153,9 @@ class FileOperationsController : public QObject {
     // The groups of the group list in its order, with the rows that a search handed over.
     std::vector<int> ListedGroups() const;
     void ShowReportWindow();
+    // The bulk delete, or with `link` the bulk replacement with links; and their previews.
+    void RunBulkAction(std::optional<platform::LinkKind> link);
+    void RunPreview(std::optional<platform::LinkKind> link);
     void StartOperation(Operation operation, BackgroundOperation::Work work,
                         std::function<void()> takeResults);
     // The running operation's phase (削除中, ...) and how far it has come.

@@ -145,6 +145,8 @@ void TMainForm::BuildMenus() {
     MenuDel = MenuFile->addAction(QStringLiteral("削除(&D)"));
     MenuFile->addSeparator();
     MenuPreview = MenuFile->addAction(QStringLiteral("まとめて削除の下見(&V)"));
+    MenuBulkLink = MenuFile->addAction(QStringLiteral("まとめてリンクに置換(&L)"));
+    MenuBulkLinkPreview = MenuFile->addAction(QStringLiteral("まとめてリンクに置換の下見(&K)"));
     MenuExport = MenuFile->addAction(QStringLiteral("検索結果の書き出し(&W)..."));
     MenuFile->addSeparator();
     MenuOptSet = MenuFile->addAction(QStringLiteral("動作設定(&S)"));
@@ -170,10 +172,15 @@ void TMainForm::BuildMenus() {
     MenuAbout = MenuHelp->addAction(QStringLiteral("Doppletについて(&A)"));
     MenuAbout->setObjectName(QStringLiteral("MenuAbout"));
 
-    const std::pair<QAction*, const char*> named[] = {
-        {MenuUndo, "MenuUndo"},    {MenuOpen, "MenuOpen"}, {MenuRename, "MenuRename"},
-        {MenuMove, "MenuMove"},    {MenuDel, "MenuDel"},   {MenuPreview, "MenuPreview"},
-        {MenuExport, "MenuExport"}};
+    const std::pair<QAction*, const char*> named[] = {{MenuUndo, "MenuUndo"},
+                                                      {MenuOpen, "MenuOpen"},
+                                                      {MenuRename, "MenuRename"},
+                                                      {MenuMove, "MenuMove"},
+                                                      {MenuDel, "MenuDel"},
+                                                      {MenuPreview, "MenuPreview"},
+                                                      {MenuExport, "MenuExport"},
+                                                      {MenuBulkLink, "MenuBulkLink"},
+                                                      {MenuBulkLinkPreview, "MenuBulkLinkPreview"}};
     for (const auto& [action, name] : named) {
         action->setObjectName(QString::fromLatin1(name));
     }
@@ -292,6 +299,10 @@ void TMainForm::ConnectResultsPage() {
     connect(page, &ResultsPage::BulkDeleteRequested, this, &TMainForm::AllDeleteClick);
     connect(page, &ResultsPage::PreviewRequested, this, &TMainForm::PreviewDeleteClick);
     connect(MenuPreview, &QAction::triggered, this, &TMainForm::PreviewDeleteClick);
+    connect(MenuBulkLink, &QAction::triggered, m_fileOperations,
+            &FileOperationsController::BulkReplaceWithLinks);
+    connect(MenuBulkLinkPreview, &QAction::triggered, m_fileOperations,
+            &FileOperationsController::PreviewBulkLinks);
     connect(MenuExport, &QAction::triggered, this, &TMainForm::ExportClick);
 }
 

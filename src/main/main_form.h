@@ -247,6 +247,9 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     QAction* MenuDel;
     QAction* MenuUndo;
     QAction* MenuPreview;
+    // The bulk replacement of the surplus copies with links, and its preview.
+    QAction* MenuBulkLink;
+    QAction* MenuBulkLinkPreview;
     QAction* MenuExport;
     // Groups handed over during a search, not yet in the group list, and the timer that puts them
     // there.

@@ -40,6 +40,8 @@ namespace {
 
 const QString kQuestion =
     QStringLiteral("内容の一致したファイルを一つだけ残して削除します。よろしいですか？");
+const QString kLinkQuestion = QStringLiteral(
+    "内容の一致したファイルを一つだけ残し、残りをそのファイルへのリンクに置き換えます。よろしいですか？");
 const QString kKept = QStringLiteral("削除しません");
 const QString kDeleted = QStringLiteral("削除");
 const QString kFailed = QStringLiteral("削除失敗");
@@ -102,6 +104,7 @@ class BulkDeleteTest : public QObject {
     void RemovedRowsWalkTheRowBeforeAgain();
     void ReportKeepsRowsWhileOpenAndStartsAnewWhenShown();
     void RefusedWhileASearchRuns();
+    void BulkLinksReplaceTheCopiesAndTheReportUndoesThem();
     void StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat_data();
     void StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat();
     void ClosingTheWindowMeanwhileAsksAndThenStops();
@@ -180,7 +183,8 @@ void BulkDeleteTest::AnswerQuestion(QMessageBox::StandardButton answer) {
     UserDialogs::SetAnswerer([this, answer](const UserDialogs::Request& request)
                                  -> std::optional<QMessageBox::StandardButton> {
         m_messages << request.Text;
-        return request.Text == kQuestion ? answer : QMessageBox::Ok;
+        return request.Text == kQuestion || request.Text == kLinkQuestion ? answer
+                                                                           : QMessageBox::Ok;
     });
 }
 
@@ -571,6 +575,47 @@ void BulkDeleteTest::ClosingTheWindowMeanwhileAsksAndThenStops() {
     QVERIFY(!m_window->isVisible());
     QCOMPARE(Trashed().size(), 2);
     QVERIFY(QFile::exists(Path("g02/copy.txt")));
+}
+
+void BulkDeleteTest::BulkLinksReplaceTheCopiesAndTheReportUndoesThem() {
+    const int group = AddGroup({"a/keep.txt", "b/copy.txt", "c/copy.txt"}, "linked contents");
+    const auto inode = [this](const QString& file) {
+        return platform::ReadFileStamp(QFile::encodeName(Path(file)).toStdString())
+            .value()
+            .Identity.Inode;
+    };
+    const auto before = inode("b/copy.txt");
+
+    m_window->findChild<QAction*>(QStringLiteral("MenuBulkLink"))->trigger();
+    QVERIFY(OperationEnds());
+
+    QCOMPARE(m_messages, QStringList{kLinkQuestion});
+    const QString linked = QStringLiteral("リンクに置換");
+    const Report expected{{Upper("a/keep.txt"), kKept},
+                          {Upper("b/copy.txt"), kKept},
+                          {Upper("c/copy.txt"), kKept},
+                          {Path("b/copy.txt"), linked},
+                          {Path("c/copy.txt"), linked}};
+    QCOMPARE(ReportRows(), expected);
+    // Every path stays, one file under three names; the copies' own files wait in the trash.
+    QCOMPARE(inode("b/copy.txt"), inode("a/keep.txt"));
+    QCOMPARE(inode("c/copy.txt"), inode("a/keep.txt"));
+    QCOMPARE(StateOf(Path("c/copy.txt")).Bytes, QByteArray("linked contents"));
+    QCOMPARE(Trashed().size(), 2);
+    QCOMPARE(Page().Groups().Count(), 0);
+    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("リンクに置換 2 ファイル")));
+
+    // Undo: the links go and the copies come back as files of their own.
+    DelListForm->ProgressList->clearSelection();
+    DelListForm->ListRestore->trigger();
+    QVERIFY(OperationEnds());
+    QCOMPARE(ReportRows().at(3).second, kRestored);
+    QCOMPARE(ReportRows().at(4).second, kRestored);
+    QVERIFY(Trashed().isEmpty());
+    QCOMPARE(inode("b/copy.txt"), before);
+    QVERIFY(inode("c/copy.txt") != inode("a/keep.txt"));
+    QCOMPARE(Page().Groups().Count(), 1);
+    QCOMPARE(m_window->Results().Group(group).MemberCount, 3);
 }
 
 void BulkDeleteTest::RefusedWhileASearchRuns() {
