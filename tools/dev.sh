@@ -72,7 +72,9 @@ check_hardening() {
     return $status
 }
 
-# check_manuals BUILD: every manual page, English and Japanese, renders without a warning.
+# check_manuals BUILD: every manual page, English and Japanese, renders without a warning, and
+# the Japanese ones with no space after 。 or 、 (a line break in the source that is not joined
+# with \c becomes one).
 check_manuals() {
     local page warnings
     for page in "$1"/data/*.1 "$1"/data/ja/*.1; do
@@ -80,6 +82,13 @@ check_manuals() {
             man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         if [ -n "$warnings" ]; then
             echo "$page: $warnings" >&2
+            return 1
+        fi
+    done
+    for page in "$1"/data/ja/*.1; do
+        if LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=200 man -E UTF-8 -l "$page" 2>/dev/null |
+            grep -n '[。、] ' >&2; then
+            echo "$page: a space after 。 or 、" >&2
             return 1
         fi
     done

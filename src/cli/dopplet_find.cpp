@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/arguments.h"
@@ -63,7 +64,8 @@ constexpr char kUsage[] =
     "  --exclude PATTERN\n"
     "                  leave out the files and folders whose name matches PATTERN (*.tmp,\n"
     "                  node_modules, .git); a PATTERN with a / is matched against the whole\n"
-    "                  path (*/build/*). * matches any characters, / included, ? one\n"
+    "                  path (*/build/*), and one that ends with a / leaves out folders\n"
+    "                  only (node_modules/). * matches any characters, / included, ? one\n"
     "                  character, [...] one of a set; case counts; may be given again\n"
     "  --no-empty      leave out empty files\n"
     "  --no-hidden     leave out files and folders whose name starts with a dot\n"
@@ -315,6 +317,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const std::string& folder : folders) {
+        if (!platform::Exists(folder)) {
+            return UsageError(folder + ": " +
+                              std::make_error_code(std::errc::no_such_file_or_directory).message());
+        }
         if (!platform::IsFolder(folder)) {
             return UsageError("not a folder: " + folder);
         }

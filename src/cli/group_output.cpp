@@ -20,10 +20,19 @@ void GroupTally::Count(const search::ResultGroup& group) {
     }
 }
 
+namespace {
+
+// "1 group", "2 groups".
+std::string Counted(long long count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string SummaryLine(const GroupTally& tally, long long skipped) {
-    return std::to_string(tally.Groups) + " groups, " + std::to_string(tally.Files) + " files, " +
-           std::to_string(tally.SurplusBytes) + " bytes in surplus copies, " +
-           std::to_string(skipped) + " skipped";
+    return Counted(tally.Groups, "group") + ", " + Counted(tally.Files, "file") + ", " +
+           Counted(tally.SurplusBytes, "byte") + " in surplus copies, " + std::to_string(skipped) +
+           " skipped";
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
@@ -19,6 +20,7 @@
 #include "dialogs/user_dialogs.h"
 #include "dialogs/window_font.h"
 #include "dialogs/window_frame.h"
+#include "func/single_file_operations.h"
 #include "platform/trash.h"
 
 TDelListForm* DelListForm = nullptr;
@@ -67,7 +69,7 @@ class ReportRowsModel : public QAbstractTableModel {
         const std::string_view text = func::ReportStatusText(m_rows[index].Status);
         QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
         if (m_rows[index].Status == func::ReportStatus::RestoreFailed && m_restoreErrors[index]) {
-            shown += QStringLiteral("（%1）").arg(RestoreFailureReason(m_restoreErrors[index]));
+            shown += QStringLiteral("（%1）").arg(FileFailureReason(m_restoreErrors[index]));
         }
         return shown;
     }
@@ -168,10 +170,15 @@ TDelListForm::TDelListForm(QWidget* parent) : QMainWindow(parent) {
     StatusBar->addWidget(SummaryLabel, 1);
     AbortButton = new QPushButton(QStringLiteral("中止"), StatusBar);
     AbortButton->setObjectName(QStringLiteral("AbortButton"));
-    AbortButton->setShortcut(Qt::Key_Escape);
     AbortButton->hide();
     StatusBar->addPermanentWidget(AbortButton);
     connect(AbortButton, &QPushButton::clicked, this, &TDelListForm::StopRequested);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_busy) {
+            emit StopRequested();
+        }
+    });
 
     SaveDialog = new QFileDialog(this, QStringLiteral("削除結果の保存"));
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -281,12 +288,24 @@ void TDelListForm::ProgressExitClick() {
     close();
 }
 
-QString RestoreFailureReason(const std::error_code& error) {
+QString FileFailureReason(const std::error_code& error) {
     if (error == std::errc::file_exists) {
         return QStringLiteral("同じ名前のファイルがあります");
     }
     if (error == platform::TrashErrc::NotInTrash) {
         return QStringLiteral("ごみ箱にありません");
+    }
+    if (error == platform::TrashErrc::NoUsableTrash) {
+        return QStringLiteral("このファイルシステムには使えるごみ箱がありません");
+    }
+    if (error == platform::TrashErrc::NoHomeFolder) {
+        return QStringLiteral("ごみ箱のあるホームフォルダが分かりません");
+    }
+    if (error == platform::TrashErrc::NoFreeName) {
+        return QStringLiteral("ごみ箱に空いた名前がありません");
+    }
+    if (error == func::FileOperationErrc::ChangedSinceSearch) {
+        return QStringLiteral("検索の後で変わりました");
     }
     return QString::fromLocal8Bit(error.message());
 }

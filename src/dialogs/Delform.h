@@ -80,8 +80,9 @@ class TDelListForm : public QMainWindow {
     bool m_busy = false;
 };
 
-// Why a file could not be put back from the trash, in a few words: "同じ名前のファイルがあります",
-// "ごみ箱にありません", or the system's own text.
-QString RestoreFailureReason(const std::error_code& error);
+// Why a file could not be deleted, moved or put back, in a few words:
+// "同じ名前のファイルがあります", "ごみ箱にありません", "検索の後で変わりました", ..., or the
+// system's own text.
+QString FileFailureReason(const std::error_code& error);
 
 extern TDelListForm* DelListForm;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCollator>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -43,7 +44,8 @@ class EntryRow : public QTreeWidgetItem {
 EntryListEditor::EntryListEditor(QLineEdit& addText, QTreeWidget& list, Fold fold, QObject* parent)
     : QObject(parent), m_addText(addText), m_list(list), m_fold(std::move(fold)) {
     m_list.setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    connect(&m_addText, &QLineEdit::returnPressed, this, &EntryListEditor::Add);
+    // Enter adds the text and goes no further: in a dialog it would press the default button too.
+    m_addText.installEventFilter(this);
     connect(&m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
         if (column == 0) {
             Edited(row);
@@ -59,6 +61,17 @@ EntryListEditor::EntryListEditor(QLineEdit& addText, QTreeWidget& list, Fold fol
             QMetaObject::invokeMethod(this, &EntryListEditor::Tidy, Qt::QueuedConnection);
         }
     });
+}
+
+bool EntryListEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &m_addText && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Add();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 std::string EntryListEditor::FoldedText(const QString& text) const {

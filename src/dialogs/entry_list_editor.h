@@ -10,10 +10,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // Edits a list of text entries, one row each, the way the must-not-delete list is edited: a text
-// typed into `addText` is added with Enter, a row is edited in place, and when the focus leaves
-// the list it is tidied (sorted in the locale's order, blank and repeated entries removed; an
-// entry edited to nothing is thus gone). Text with line breaks becomes one entry per line. Each
-// entry is kept as bytes in the file system's encoding, after `fold` (upper-casing, say).
+// typed into `addText` is added with Enter (which does nothing else, the focus stays), a row is
+// edited in place, and when the focus leaves the list it is tidied (sorted in the locale's order,
+// blank and repeated entries removed; an entry edited to nothing is thus gone). Text with line
+// breaks becomes one entry per line. Each entry is kept as bytes in the file system's encoding,
+// after `fold` (upper-casing, say).
 class EntryListEditor : public QObject {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ class EntryListEditor : public QObject {
     std::vector<std::string> Entries() const;
     // Shows `entries`, as they are.
     void SetEntries(const std::vector<std::string>& entries);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::string FoldedText(const QString& text) const;

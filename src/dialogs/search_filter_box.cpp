@@ -92,6 +92,10 @@ SearchFilterBox::SearchFilterBox(QWidget* parent)
     ExcludeList->setFixedHeight(ExcludeList->fontMetrics().height() * 6);
     SizeProblem = new QLabel(QStringLiteral("最小サイズが最大サイズを超えています"), this);
     SizeProblem->setStyleSheet(QStringLiteral("color: #c00000"));
+    // Its line is kept when it is hidden: the box's layout stays the same whatever it says.
+    QSizePolicy keepsRoom = SizeProblem->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    SizeProblem->setSizePolicy(keepsRoom);
     SizeProblem->setVisible(false);
 
     auto* layout = new QGridLayout(this);

@@ -45,7 +45,12 @@ bool SinglePressShortcut::eventFilter(QObject* watched, QEvent* event) {
                 }
                 break;
             }
-            if (key->isAutoRepeat() || m_heldKey == key->key()) {
+            // An X server repeats a held key as a release and a press at the same moment.
+            const bool repressedAtOnce = key->key() == m_releasedKey && key->timestamp() != 0 &&
+                                         key->timestamp() == m_releaseTime;
+            m_releasedKey = 0;
+            if (key->isAutoRepeat() || m_heldKey == key->key() || repressedAtOnce) {
+                m_heldKey = key->key();
                 event->accept();
                 return true;
             }
@@ -56,11 +61,14 @@ bool SinglePressShortcut::eventFilter(QObject* watched, QEvent* event) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (firstReceiver && !key->isAutoRepeat() && key->key() == m_heldKey) {
                 m_heldKey = 0;
+                m_releasedKey = key->key();
+                m_releaseTime = key->timestamp();
             }
             break;
         }
         case QEvent::ApplicationDeactivate:
             m_heldKey = 0;
+            m_releasedKey = 0;
             break;
         default:
             break;

@@ -183,6 +183,7 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
         if (progress != nullptr) {
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             if (done) {
+                progress->FilesGone.fetch_add(1, std::memory_order_relaxed);
                 progress->BytesDone.fetch_add(size, std::memory_order_relaxed);
             }
         }
@@ -342,6 +343,7 @@ BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::R
             if (goes) {
                 ++plan.Files;
                 plan.Bytes += member.Stamp.Size;
+                progress.FilesGone.fetch_add(1, std::memory_order_relaxed);
                 progress.BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
             } else if (!kept[slot]) {
                 ReportRefusal(calls, member.FullPath(), why);

@@ -64,7 +64,9 @@ class BulkProgress {
   public:
     std::atomic<std::int64_t> FilesDone{0};
     std::atomic<std::int64_t> FilesTotal{0};
-    // The bytes that the files done free (or, for a preview, would free).
+    // Of the files done, those that went (for a preview: would go).
+    std::atomic<std::int64_t> FilesGone{0};
+    // The bytes that the files gone free.
     std::atomic<std::int64_t> BytesDone{0};
 
     void SetCurrentPath(const std::string& path);

@@ -14,10 +14,14 @@ enum class ExportFormat {
     JsonLines,  // one line per group, as dopplet-find --json writes it
 };
 
+// The format that the extension of the file name `path` names (.csv; .jsonl, .ndjson or .json;
+// letter case aside), otherwise `chosen`.
+ExportFormat ExportFormatFor(const std::string& path, ExportFormat chosen);
+
 // The present members of `groups`, in order, as the file's bytes. In the CSV file each group is
-// numbered from 1 in list order, the path and the date are quoted, lines end in CR LF, and bytes of
-// a path that are no UTF-8 become U+FFFD (the JSON lines keep every byte). A group without a
-// present member is left out.
+// numbered from 1 in list order, the path and the date (local time, 2020-01-01 10:00:00) are
+// quoted, lines end in CR LF, and bytes of a path that are no UTF-8 become U+FFFD (the JSON lines
+// keep every byte). A group without a present member is left out.
 std::string FormatGroupExport(const std::vector<const search::ResultGroup*>& groups,
                               ExportFormat format);
 

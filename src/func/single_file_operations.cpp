@@ -9,6 +9,22 @@
 
 namespace func {
 
+const std::error_category& FileOperationCategory() {
+    class Category : public std::error_category {
+      public:
+        const char* name() const noexcept override { return "file operation"; }
+        std::string message(int) const override {
+            return "the file is no longer the one the search found";
+        }
+    };
+    static const Category category;
+    return category;
+}
+
+std::error_code make_error_code(FileOperationErrc errc) {
+    return {static_cast<int>(errc), FileOperationCategory()};
+}
+
 bool IsFileAsFound(const search::ResultMember& member,
                    const std::optional<platform::FileStamp>& stamp) {
     // The change time catches contents rewritten with their old modification time put back.
@@ -73,7 +89,7 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
     const std::string path = member->FullPath();
     // A file put in its place, or changed since, may no longer be a copy of the others.
     if (!IsFileAsFound(*member, platform::ReadFileStamp(path))) {
-        return std::make_error_code(std::errc::no_such_file_or_directory);
+        return FileOperationErrc::ChangedSinceSearch;
     }
     const platform::TrashResult trashed = actions.MoveToTrash(path);
     if (trashed.Error) {
@@ -169,7 +185,7 @@ platform::MoveResult MoveMember(search::ResultTable& table, int group, int slot,
     const std::optional<platform::FileStamp> before = platform::ReadFileStamp(path);
     // Another file that took the name since the search is not the one the user chose.
     if (!IsSameFileAsFound(*member, before)) {
-        return {std::make_error_code(std::errc::no_such_file_or_directory), {}, {}};
+        return {FileOperationErrc::ChangedSinceSearch, {}, {}};
     }
     platform::MoveResult moved = actions.MoveToFolder(path, folder);
     if (moved.Error) {

@@ -14,6 +14,15 @@
 
 namespace func {
 
+// Why the program refused to act on a file of the results.
+enum class FileOperationErrc {
+    // The file is no longer the one the search found (replaced, changed or gone since).
+    ChangedSinceSearch = 1,
+};
+
+std::error_code make_error_code(FileOperationErrc errc);
+const std::error_category& FileOperationCategory();
+
 // The lists of the results page as the single-file operations change them.
 class ResultRows {
   public:
@@ -109,3 +118,6 @@ platform::MoveResult MoveMember(search::ResultTable& table, int group, int slot,
 std::error_code RenameMember(search::ResultMember& member, const std::string& newName);
 
 }  // namespace func
+
+template <>
+struct std::is_error_code_enum<func::FileOperationErrc> : std::true_type {};

@@ -27,3 +27,7 @@ extern const char kWindowUsage[];
 // first --help, --version or problem decides; every other argument, and every one after "--", is
 // a folder, which must exist.
 WindowArguments ParseWindowArguments(const std::vector<std::string>& arguments);
+
+// The arguments without the toolkit's own options (-platform NAME, -style=NAME, --reverse, ...),
+// which the toolkit takes out only once it has started.
+std::vector<std::string> WithoutToolkitOptions(const std::vector<std::string>& arguments);

@@ -44,7 +44,7 @@ QUrl UrlOfPath(const std::string& path) {
 // Why a file could not be put back from the trash, for the message that says so.
 QString RestoreFailureText(const platform::TrashedFile& trashed, const std::error_code& error) {
     return QStringLiteral("%1 を元に戻せません。%2")
-        .arg(PathText(trashed.OriginalPath), RestoreFailureReason(error));
+        .arg(PathText(trashed.OriginalPath), FileFailureReason(error));
 }
 
 }  // namespace
@@ -249,7 +249,14 @@ void FileOperationsController::Delete() {
         return;
     }
     // The question's event loop may have run a search's hand-overs that emptied the list.
-    if (!ShowsMember(group, slot) || DeleteMemberFile(group, slot)) {
+    if (!ShowsMember(group, slot)) {
+        return;
+    }
+    const std::string path = FullPathOf(group, slot);
+    if (const std::error_code error = DeleteMemberFile(group, slot)) {
+        UserDialogs::Show(m_window.Window, QMessageBox::Warning,
+                          QStringLiteral("%1 を削除出来ません（%2）")
+                              .arg(PathText(path), FileFailureReason(error)));
         return;
     }
     // One command deletes one file: the next one waits until the user selects another row.
@@ -314,14 +321,13 @@ void FileOperationsController::MoveMemberFile(int group, int slot, const std::st
     const platform::MoveResult moved =
         func::MoveMember(m_table, group, slot, folder, m_fileActions, rows);
     if (moved.Error) {
-        // A failed move says nothing, except when the file would lose what the target cannot
-        // keep: then the user learns why it stayed.
-        if (moved.Error.category() == platform::AttributeCategory()) {
-            UserDialogs::Show(m_window.Window, QMessageBox::Warning,
-                              QStringLiteral("%1 の拡張属性（ACL を含む）を移動先で保てないため、"
-                                             "移動しませんでした")
-                                  .arg(PathText(path)));
-        }
+        UserDialogs::Show(m_window.Window, QMessageBox::Warning,
+                          moved.Error.category() == platform::AttributeCategory()
+                              ? QStringLiteral("%1 の拡張属性（ACL を含む）を移動先で保てないため、"
+                                               "移動しませんでした")
+                                    .arg(PathText(path))
+                              : QStringLiteral("%1 を移動出来ません（%2）")
+                                    .arg(PathText(path), FileFailureReason(moved.Error)));
         return;
     }
     // The move may have emptied the list (a replaced member took its group's row along).
@@ -571,7 +577,7 @@ void FileOperationsController::BulkDelete() {
     };
     m_finishedSummary = [progress = m_bulkProgress] {
         return QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト")
-            .arg(ByteCountText(progress->FilesDone.load()),
+            .arg(ByteCountText(progress->FilesGone.load()),
                  ByteCountText(progress->BytesDone.load()));
     };
     StartOperation(Operation::Delete, std::move(work), [this, results] {

@@ -33,10 +33,12 @@ std::optional<GroupExportDialog::Choice> GroupExportDialog::Choose() {
     if (chosen.isEmpty() || chosen.front().isEmpty()) {
         return std::nullopt;
     }
-    const func::ExportFormat format = m_dialog->selectedNameFilter() == kJsonFilter
-                                          ? func::ExportFormat::JsonLines
-                                          : func::ExportFormat::Csv;
-    return Choice{PathBytes(chosen.front()), chosen.front(), format};
+    const std::string path = PathBytes(chosen.front());
+    // A typed extension outweighs the filter that was chosen last.
+    const func::ExportFormat format = func::ExportFormatFor(
+        path, m_dialog->selectedNameFilter() == kJsonFilter ? func::ExportFormat::JsonLines
+                                                            : func::ExportFormat::Csv);
+    return Choice{path, chosen.front(), format};
 }
 
 void GroupExportDialog::ShowFailure(const Choice& choice, const std::error_code& error) const {

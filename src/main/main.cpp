@@ -60,9 +60,10 @@ int Answer(const WindowArguments& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // --help and --version answer before the toolkit, which needs a display.
-    const WindowArguments early = ParseWindowArguments(ArgumentsOf(argc, argv));
-    if (early.Request == WindowRequest::Help || early.Request == WindowRequest::Version) {
+    // --help, --version and a problem are answered before the toolkit, which needs a display.
+    const WindowArguments early =
+        ParseWindowArguments(WithoutToolkitOptions(ArgumentsOf(argc, argv)));
+    if (early.Request != WindowRequest::Run) {
         return Answer(early);
     }
     platform::RaiseOpenFileLimit();

@@ -31,6 +31,8 @@ MainStatusBar::MainStatusBar(ProgressPanel::Drawer drawProgress, QWidget* parent
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel1 = NewStatusPanel(this, QStringLiteral("StatusPanel1"));
     StatusPanel1->setFixedWidth(100);
+    // Only a search has a phase; once it is over, the panel's room goes to what it found.
+    StatusPanel1->hide();
     StatusPanel2 = NewStatusPanel(this, QStringLiteral("StatusPanel2"));
     addWidget(StatusPanel0);
     addWidget(StatusPanel1);
@@ -54,7 +56,7 @@ MainStatusBar::MainStatusBar(ProgressPanel::Drawer drawProgress, QWidget* parent
 
 void MainStatusBar::ShowStatus(const QString& phase, const QString& path) {
     if (StatusPanel1->text() != phase) {
-        StatusPanel1->setText(phase);
+        ShowOrHide(StatusPanel1, phase);
     }
     if (StatusPanel2->text() != path) {
         StatusPanel2->setText(path);

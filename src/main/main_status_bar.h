@@ -8,8 +8,8 @@
 class QLabel;
 
 // The main window's status bar: panel 0 draws the progress bar (its owner paints it), panel 1 the
-// phase, panel 2 the path; at its right end a link to what the last search could not look at,
-// and what the surplus copies of the listed groups take.
+// phase (hidden while there is none), panel 2 the path; at its right end a link to what the last
+// search could not look at, and what the surplus copies of the listed groups take.
 class MainStatusBar : public QStatusBar {
     Q_OBJECT
 

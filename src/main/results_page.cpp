@@ -22,6 +22,7 @@ namespace {
 
 // The designed window: 709 × 459 client pixels below a menu bar.
 constexpr int kDesignedWidth = 709;
+constexpr int kGroupListWidth = 217;
 constexpr int kSurplusColumnWidth = 80;
 // The member list's columns that only the name modes show.
 constexpr int kSizeColumnWidth = 50;
@@ -66,7 +67,7 @@ void ResultsPage::BuildLists() {
     QFrame* middle = NamedPanel(this, QStringLiteral("Panel14"));
     auto* row = new QHBoxLayout(middle);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* splitter = new QSplitter(Qt::Horizontal, middle);
+    auto* splitter = m_splitter = new QSplitter(Qt::Horizontal, middle);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->setHandleWidth(4);
     splitter->setChildrenCollapsible(false);
@@ -100,7 +101,10 @@ void ResultsPage::BuildLists() {
             &ResultsPage::PopUpMemberMenu);
     column->addWidget(m_sizeLabel);
     column->addWidget(m_memberView, 1);
-    splitter->setSizes({217, kDesignedWidth - 217});
+    // The designed width of the group list holds its first two columns; it is wider by the
+    // surplus column, and the member list takes the rest.
+    const int groupListWidth = kGroupListWidth + kSurplusColumnWidth;
+    splitter->setSizes({groupListWidth, kDesignedWidth - groupListWidth});
     splitter->setStretchFactor(1, 1);
     page->addWidget(middle, 1);
 }
@@ -213,7 +217,16 @@ void ResultsPage::SortGroupsBy(int column) {
 }
 
 void ResultsPage::ShowCompareMode(int mode) {
-    m_groupView->setColumnHidden(GroupListModel::kSurplusColumn, mode != 0);
+    const bool surplusHidden = mode != 0;
+    if (surplusHidden != m_groupView->isColumnHidden(GroupListModel::kSurplusColumn)) {
+        m_groupView->setColumnHidden(GroupListModel::kSurplusColumn, surplusHidden);
+        // The group list gives its room for the column to the member list, or takes it back.
+        QList<int> sizes = m_splitter->sizes();
+        const int shift = surplusHidden ? -kSurplusColumnWidth : kSurplusColumnWidth;
+        if (sizes.size() == 2 && sizes[0] + shift > 0 && sizes[1] - shift > 0) {
+            m_splitter->setSizes({sizes[0] + shift, sizes[1] - shift});
+        }
+    }
     if (mode == 0) {
         m_sizeLabel->setFixedHeight(std::max(12, TextLineHeight(m_sizeLabel->font())));
         m_sizeLabel->show();

@@ -12,6 +12,7 @@ class MemberListModel;
 class QAction;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QTreeView;
 
 // The results page: the group list, the member list of the selected group with the file size
@@ -79,6 +80,7 @@ class ResultsPage : public QWidget {
     QTreeView* m_groupView = nullptr;
     QTreeView* m_memberView = nullptr;
     QLabel* m_sizeLabel = nullptr;
+    QSplitter* m_splitter = nullptr;
     QMenu* m_memberMenu = nullptr;
     std::unique_ptr<ShownGroup> m_shown;
     QList<QAction*> m_memberActions;

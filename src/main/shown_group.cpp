@@ -96,14 +96,35 @@ void ShownGroup::RefreshContents() {
     // hold what the column says.
     const bool firstChanged =
         !func::IsFileAsFound(*first, platform::ReadFileStamp(first->FullPath()));
+    const int firstSlot = static_cast<int>(first - members.begin());
+    std::vector<search::ContentMatch> shown(static_cast<std::size_t>(m_members.Count()));
+    bool anotherSame = false;
+    bool anotherUnknown = false;
     for (int row = 0; row < m_members.Count(); ++row) {
-        const search::ResultMember& member =
-            members[static_cast<std::size_t>(m_members.SlotAt(row))];
+        const int slot = m_members.SlotAt(row);
+        const search::ResultMember& member = members[static_cast<std::size_t>(slot)];
         const bool changed =
             firstChanged ||
             !func::IsFileAsFound(member, platform::ReadFileStamp(member.FullPath()));
-        m_members.SetContentText(
-            row, ContentText(changed ? search::ContentMatch::Unknown : member.Content));
+        const search::ContentMatch match = changed ? search::ContentMatch::Unknown : member.Content;
+        shown[static_cast<std::size_t>(row)] = match;
+        if (slot != firstSlot) {
+            anotherSame = anotherSame || match == search::ContentMatch::Same;
+            anotherUnknown = anotherUnknown || match == search::ContentMatch::Unknown;
+        }
+    }
+    // The first member holds the same bytes as another one only while one of those is still as
+    // it was compared; when no other can say, neither can the first.
+    const int firstRow = m_members.RowOf(firstSlot);
+    if (firstRow >= 0 && m_members.Count() > 1 &&
+        shown[static_cast<std::size_t>(firstRow)] != search::ContentMatch::Unknown) {
+        shown[static_cast<std::size_t>(firstRow)] = anotherSame ? search::ContentMatch::Same
+                                                    : anotherUnknown
+                                                        ? search::ContentMatch::Unknown
+                                                        : search::ContentMatch::Different;
+    }
+    for (int row = 0; row < m_members.Count(); ++row) {
+        m_members.SetContentText(row, ContentText(shown[static_cast<std::size_t>(row)]));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "search/content_pass.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -8,11 +10,14 @@
 #include "platform/open_files.h"
 #include "search/Search_func.h"
 #include "search/content_runs.h"
-#include "search/search.h"
+#include "search/phase.h"
+#include "search/post_groups.h"
 
 namespace search {
 
 namespace {
+
+constexpr std::size_t kBlockSize = 8192;
 
 // When no file handle is free, opening a file is tried again after each step, for this many.
 constexpr auto kHandleWaitStep = std::chrono::milliseconds(10);
@@ -32,59 +37,8 @@ platform::FileReader OpenForComparison(const std::string& path, const Stop& stop
     }
 }
 
-}  // namespace
-
-void SFileSearch::PreFilter() {
-    Phase = kPhasePreFilter;
-    m_progress.Position = 0;
-    RequestStatusUpdate();
-
-    SortSlots(m_table.WorkLength + 3, SizeOrder);
-    // A file whose size neither neighbour shares can match nothing. Slot 0 is not examined.
-    for (int i = 1; i < m_table.SlotsInMemory() - 1; ++i) {
-        if (m_table[i].IsSentinel()) {
-            break;
-        }
-        if (m_table[i - 1].Size != m_table[i].Size && m_table[i].Size != m_table[i + 1].Size) {
-            m_table[i].Size = -1;
-        }
-    }
-    SortSlots(m_table.WorkLength + 3, SizeOrder);
-    m_table.WorkLength = m_table.FirstSentinel() + 2;
-}
-
-void SFileSearch::ContentPass() {
-    SortSlots(m_table.WorkLength, SizeOrder);
-    m_progress.Set(0, m_table.FirstSentinel());
-    StatusDivisor = 10;
-    Phase = kPhaseContent;
-    if (m_contentComparison == ContentComparison::Pairwise) {
-        PairwiseContentPass();
-        return;
-    }
-
-    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    const std::shared_ptr<SearchSignal> signal = m_signal;
-    ContentRunScheduler scheduler(
-        m_table, FindSizeRuns(m_table), [signal] { return signal->StopRequested(); }, threads,
-        m_progress.BytesCompared);
-    for (std::size_t index = 0; index < scheduler.Runs().size(); ++index) {
-        std::optional<RunOutcome> outcome = scheduler.Take(index);
-        if (MustStop()) {
-            return;
-        }
-        if (!outcome) {
-            OutOfMemory();
-            return;
-        }
-        for (SkippedPath& skipped : outcome->Skipped) {
-            ReportSkipped(std::move(skipped));
-        }
-        PostRun(scheduler.Runs()[index], outcome->Groups);
-    }
-}
-
-void SFileSearch::PostRun(const SizeRun& run, const RunGroups& groups) {
+// Numbers and posts the groups that classifying `run` found, in table order.
+void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups) {
     // Slot -> its group, for the first member of each group; later members are skipped like the
     // files that already matched an earlier one.
     std::unordered_map<int, const std::vector<int>*> firstOf;
@@ -94,115 +48,187 @@ void SFileSearch::PostRun(const SizeRun& run, const RunGroups& groups) {
         laterMembers.insert(group.begin() + 1, group.end());
     }
     for (int j = run.Begin; j < run.End; ++j) {
-        if (MustStop()) {
+        if (search.MustStop()) {
             return;
         }
         if (laterMembers.contains(j)) {
             continue;
         }
-        m_progress.Position = j;
-        StatusText = m_table.PathOf(m_table[j]);
-        RequestStatusUpdate();
+        search.Progress.Position = j;
+        search.StatusText = search.Table.PathOf(search.Table[j]);
+        search.RequestStatusUpdate();
         const auto group = firstOf.find(j);
         if (group != firstOf.end()) {
-            ++GroupCounter;
+            ++search.GroupCounter;
             for (int slot : *group->second) {
-                m_table[slot].Group = GroupCounter;
+                search.Table[slot].Group = search.GroupCounter;
             }
             // Only this group's slots: scanning the rest of the run for every group would make a
             // run of many small groups quadratic.
-            PostSlots(*group->second);
+            PostSlots(search, *group->second);
         }
     }
 }
 
-void SFileSearch::PairwiseContentPass() {
-    BlockA.resize(kBlockSize);
-    BlockB.resize(kBlockSize);
-    for (int j = 0; j < m_table.WorkLength; ++j) {
-        if (m_table[j].IsSentinel() || m_table[j].Group != 0) {
+// Compares every file with every later file of its size, block by block, on the search's own
+// thread: the reference that the classes are checked against.
+class PairwiseComparison {
+  public:
+    explicit PairwiseComparison(SearchContext& search)
+        : m_search(search), m_blockA(kBlockSize), m_blockB(kBlockSize) {}
+
+    void Run();
+
+  private:
+    bool CompareFiles(const platform::FileReader& a, const platform::FileReader& b, int j, int k);
+
+    SearchContext& m_search;
+    std::vector<unsigned char> m_blockA;
+    std::vector<unsigned char> m_blockB;
+};
+
+void PairwiseComparison::Run() {
+    SearchContext& search = m_search;
+    FileTable& table = search.Table;
+    const auto mustStop = [&search] { return search.MustStop(); };
+    for (int j = 0; j < table.WorkLength; ++j) {
+        if (table[j].IsSentinel() || table[j].Group != 0) {
             continue;
         }
-        const platform::FileReader reference =
-            OpenForComparison(m_table.PathOf(m_table[j]), [this] { return MustStop(); });
+        const platform::FileReader reference = OpenForComparison(table.PathOf(table[j]), mustStop);
         if (!reference.IsOpen()) {
             // Every file that is not grouped comes here once. Without a system error the path
             // no longer leads to a regular file.
-            ReportSkipped({m_table.PathOf(m_table[j]),
-                           reference.Error() ? SkipReason::FileUnreadable : SkipReason::FileChanged,
-                           reference.Error()});
+            search.ReportSkipped(
+                {table.PathOf(table[j]),
+                 reference.Error() ? SkipReason::FileUnreadable : SkipReason::FileChanged,
+                 reference.Error()});
             continue;
         }
-        if (MustStop()) {
+        if (search.MustStop()) {
             return;
         }
-        m_progress.Position = j;
-        StatusText = m_table.PathOf(m_table[j]);
-        RequestStatusUpdate();
+        search.Progress.Position = j;
+        search.StatusText = table.PathOf(table[j]);
+        search.RequestStatusUpdate();
 
-        BeginMembers(j);
+        search.BeginMembers(j);
         int k = j + 1;
-        for (; k < m_table.SlotsInMemory(); ++k) {
-            if (m_table[k].IsSentinel() || m_table[k].Size != m_table[j].Size) {
+        for (; k < table.SlotsInMemory(); ++k) {
+            if (table[k].IsSentinel() || table[k].Size != table[j].Size) {
                 break;
             }
-            const std::int32_t signatureJ = m_table[j].Signature;
-            const std::int32_t signatureK = m_table[k].Signature;
+            const std::int32_t signatureJ = table[j].Signature;
+            const std::int32_t signatureK = table[k].Signature;
             if (signatureJ != 0 && signatureK != 0 && signatureJ != signatureK) {
                 continue;
             }
-            if (IsMember(k) || m_table[k].Group != 0) {
+            if (search.IsMember(k) || table[k].Group != 0) {
                 continue;
             }
             // A file that cannot be opened is named when its own turn as the reference comes.
             const platform::FileReader candidate =
-                OpenForComparison(m_table.PathOf(m_table[k]), [this] { return MustStop(); });
+                OpenForComparison(table.PathOf(table[k]), mustStop);
             if (!candidate.IsOpen()) {
                 continue;
             }
             if (CompareFiles(reference, candidate, j, k)) {
-                AssignGroup(j, k);
+                search.AssignGroup(j, k);
             }
-            if (MustStop()) {
+            if (search.MustStop()) {
                 break;
             }
         }
-        if (m_table[j].Group != 0 && m_table[j].Posted == 0) {
-            PostGroups(j, k - 1);
+        if (table[j].Group != 0 && table[j].Posted == 0) {
+            PostGroups(search, j, k - 1);
         }
     }
 }
 
-bool SFileSearch::CompareFiles(const platform::FileReader& a, const platform::FileReader& b, int j,
-                               int k) {
-    std::fill(BlockA.begin(), BlockA.end(), 0);
-    std::fill(BlockB.begin(), BlockB.end(), 0);
+bool PairwiseComparison::CompareFiles(const platform::FileReader& a, const platform::FileReader& b,
+                                      int j, int k) {
+    FileTable& table = m_search.Table;
+    std::fill(m_blockA.begin(), m_blockA.end(), 0);
+    std::fill(m_blockB.begin(), m_blockB.end(), 0);
     std::int64_t offset = 0;
     for (bool first = true;; first = false) {
-        const std::int64_t readA = a.ReadAt(offset, BlockA.data(), kBlockSize);
-        const std::int64_t readB = b.ReadAt(offset, BlockB.data(), kBlockSize);
-        m_progress.BytesCompared.fetch_add(
+        const std::int64_t readA = a.ReadAt(offset, m_blockA.data(), kBlockSize);
+        const std::int64_t readB = b.ReadAt(offset, m_blockB.data(), kBlockSize);
+        m_search.Progress.BytesCompared.fetch_add(
             std::max<std::int64_t>(readA, 0) + std::max<std::int64_t>(readB, 0),
             std::memory_order_relaxed);
         if (first) {
-            if (m_table[j].Signature == 0) {
-                m_table[j].Signature = BlockSignature(BlockA.data());
+            if (table[j].Signature == 0) {
+                table[j].Signature = BlockSignature(m_blockA.data());
             }
-            if (m_table[k].Signature == 0) {
-                m_table[k].Signature = BlockSignature(BlockB.data());
+            if (table[k].Signature == 0) {
+                table[k].Signature = BlockSignature(m_blockB.data());
             }
         }
         // A read error, or a round that got more bytes from one file than from the other (one of
         // them changed since the walk), makes the pair different: stale buffer bytes must never
         // stand in for bytes that were not read.
         if (readA < 0 || readB < 0 || readA != readB ||
-            std::memcmp(BlockA.data(), BlockB.data(), static_cast<std::size_t>(readA)) != 0) {
+            std::memcmp(m_blockA.data(), m_blockB.data(), static_cast<std::size_t>(readA)) != 0) {
             return false;
         }
         if (readA < static_cast<std::int64_t>(kBlockSize)) {
             return true;  // Both files ended after the same bytes.
         }
         offset += readA;
+    }
+}
+
+}  // namespace
+
+void PreFilter(SearchContext& search) {
+    FileTable& table = search.Table;
+    search.Phase = kPhasePreFilter;
+    search.Progress.Position = 0;
+    search.RequestStatusUpdate();
+
+    search.SortSlots(table.WorkLength + 3, SizeOrder);
+    // A file whose size neither neighbour shares can match nothing. Slot 0 is not examined.
+    for (int i = 1; i < table.SlotsInMemory() - 1; ++i) {
+        if (table[i].IsSentinel()) {
+            break;
+        }
+        if (table[i - 1].Size != table[i].Size && table[i].Size != table[i + 1].Size) {
+            table[i].Size = -1;
+        }
+    }
+    search.SortSlots(table.WorkLength + 3, SizeOrder);
+    table.WorkLength = table.FirstSentinel() + 2;
+}
+
+void ContentPass(SearchContext& search, ContentComparison comparison) {
+    search.SortSlots(search.Table.WorkLength, SizeOrder);
+    search.Progress.Set(0, search.Table.FirstSentinel());
+    search.StatusDivisor = 10;
+    search.Phase = kPhaseContent;
+    if (comparison == ContentComparison::Pairwise) {
+        PairwiseComparison(search).Run();
+        return;
+    }
+
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const std::shared_ptr<SearchSignal> signal = search.Signal;
+    ContentRunScheduler scheduler(
+        search.Table, FindSizeRuns(search.Table), [signal] { return signal->StopRequested(); },
+        threads, search.Progress.BytesCompared);
+    for (std::size_t index = 0; index < scheduler.Runs().size(); ++index) {
+        std::optional<RunOutcome> outcome = scheduler.Take(index);
+        if (search.MustStop()) {
+            return;
+        }
+        if (!outcome) {
+            search.OutOfMemory();
+            return;
+        }
+        for (SkippedPath& skipped : outcome->Skipped) {
+            search.ReportSkipped(std::move(skipped));
+        }
+        PostRun(search, scheduler.Runs()[index], outcome->Groups);
     }
 }
 

@@ -1,30 +1,35 @@
+#include "search/name_pass.h"
+
 #include "search/Search_func.h"
 #include "search/first_contents.h"
-#include "search/search.h"
+#include "search/name_keys.h"
+#include "search/phase.h"
+#include "search/post_groups.h"
 
 namespace search {
 
-void SFileSearch::NamePass() {
-    const int mode = Mode;
-    const platform::CodePage& codePage = *m_codePage;
-    SortSlots(m_table.WorkLength, [mode, &codePage](const FileEntry& a, const FileEntry& b) {
+void NamePass(SearchContext& search) {
+    const int mode = search.Mode;
+    const platform::CodePage& codePage = *search.CodePage;
+    FileTable& table = search.Table;
+    search.SortSlots(table.WorkLength, [mode, &codePage](const FileEntry& a, const FileEntry& b) {
         return NameOrder(a, b, mode, codePage);
     });
-    m_progress.Set(0, m_table.FirstSentinel());
-    StatusDivisor = 10;
-    Phase = kPhaseName;
+    search.Progress.Set(0, table.FirstSentinel());
+    search.StatusDivisor = 10;
+    search.Phase = kPhaseName;
 
     const auto namePart = [&](int index) {
-        const FileEntry& entry = m_table[index];
+        const FileEntry& entry = table[index];
         return NamePartOf(mode == kCompareStem ? entry.NameKey() : entry.Name, codePage);
     };
 
     int j = 0;
-    while (j < m_table.WorkLength) {
-        if (MustStop()) {
+    while (j < table.WorkLength) {
+        if (search.MustStop()) {
             return;
         }
-        if (m_table[j].IsSentinel() || m_table[j].Posted != 0) {
+        if (table[j].IsSentinel() || table[j].Posted != 0) {
             ++j;
             continue;
         }
@@ -33,65 +38,71 @@ void SFileSearch::NamePass() {
             ++j;
             continue;
         }
-        m_progress.Position = j;
-        StatusText = m_table.PathOf(m_table[j]);
-        RequestStatusUpdate();
+        search.Progress.Position = j;
+        search.StatusText = table.PathOf(table[j]);
+        search.RequestStatusUpdate();
 
-        BeginMembers(j);
+        // Every name of the run stands in its group, the names of a file with several links
+        // too; the names of one file alone form no group.
+        std::vector<int> run = {j};
+        search.BeginMembers(j);
+        bool otherFiles = false;
         int k = j + 1;
-        for (; k < m_table.WorkLength; ++k) {
-            if (MustStop() || m_table[k].IsSentinel()) {
+        for (; k < table.WorkLength; ++k) {
+            if (search.MustStop() || table[k].IsSentinel()) {
                 break;
             }
             const std::string_view candidate = namePart(k);
             if (candidate.empty()) {
                 continue;
             }
-            // The end of the run first: another name of a member's file must not carry the run
-            // on into the names that follow, whose groups would be lost.
             if (codePage.CompareNames(reference, candidate) != 0) {
                 break;
             }
-            if (IsMember(k) || m_table[k].Group != 0) {
+            if (table[k].Group != 0) {
                 continue;
             }
-            AssignGroup(j, k);
-            // Members of one group must be equal under SizeOrder when PostGroups sorts them.
-            m_table[k].Size = m_table[j].Size;
+            run.push_back(k);
+            otherFiles = search.AddMember(k) || otherFiles;
         }
-        if (m_table[j].Group != 0) {
-            PostGroups(j, k);
-            j = k;
-        } else {
-            ++j;
+        if (otherFiles) {
+            ++search.GroupCounter;
+            for (int slot : run) {
+                table[slot].Group = search.GroupCounter;
+                // Members of one group must be equal under SizeOrder when PostSlots sorts them.
+                table[slot].Size = table[j].Size;
+            }
+            PostSlots(search, run);
         }
+        j = k;
     }
 }
 
-void SFileSearch::NameGroupContentPass() {
-    Phase = kPhaseContent;
-    StatusDivisor = 1;
-    m_progress.Set(0, static_cast<std::int32_t>(m_nameGroups.size()));
-    const std::shared_ptr<SearchSignal> signal = m_signal;
+void NameGroupContentPass(SearchContext& search) {
+    const FileTable& table = search.Table;
+    search.Phase = kPhaseContent;
+    search.StatusDivisor = 1;
+    search.Progress.Set(0, static_cast<std::int32_t>(search.NameGroups.size()));
+    const std::shared_ptr<SearchSignal> signal = search.Signal;
     const auto stop = [signal] { return signal->StopRequested(); };
-    for (std::size_t i = 0; i < m_nameGroups.size() && !MustStop(); ++i) {
-        const auto& [groupIndex, members] = m_nameGroups[i];
+    for (std::size_t i = 0; i < search.NameGroups.size() && !search.MustStop(); ++i) {
+        const auto& [groupIndex, members] = search.NameGroups[i];
         std::vector<FoundFile> files;
-        for (const PostedMember& member : members) {
-            files.push_back({m_table.PathOf(m_table[member.Slot]), member.Size, member.Identity});
+        for (const SearchContext::PostedMember& member : members) {
+            files.push_back({table.PathOf(table[member.Slot]), member.Size, member.Identity});
         }
-        m_progress.Position = static_cast<std::int32_t>(i);
-        StatusText = files.empty() ? std::string() : files.front().Path;
-        RequestStatusUpdate();
+        search.Progress.Position = static_cast<std::int32_t>(i);
+        search.StatusText = files.empty() ? std::string() : files.front().Path;
+        search.RequestStatusUpdate();
         std::vector<ContentMatch> matches =
-            MatchFirstContents(files, stop, m_progress.BytesCompared);
-        m_host.PostToWindowThread(
-            [host = &m_host, index = groupIndex, matches = std::move(matches)] {
+            MatchFirstContents(files, stop, search.Progress.BytesCompared);
+        search.Host.PostToWindowThread(
+            [host = &search.Host, index = groupIndex, matches = std::move(matches)] {
                 host->PostContentMatches(index, matches);
             });
     }
-    m_nameGroups.clear();
-    m_nameGroups.shrink_to_fit();
+    search.NameGroups.clear();
+    search.NameGroups.shrink_to_fit();
 }
 
 }  // namespace search

@@ -1,8 +1,16 @@
 #include "search/result_table.h"
 
+#include <cstdio>
 #include <new>
 
 namespace search {
+
+std::string FormatResultDate(const platform::LocalDateTime& time) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", time.Year, time.Month, time.Day,
+                  time.Hour, time.Minute, time.Second);
+    return text;
+}
 
 ResultTable::ResultTable() : m_records(kGrowthStep) {}
 

@@ -27,6 +27,9 @@ struct ResultMember {
     std::string FullPath() const { return Folder + Name; }
 };
 
+// "year/month/day hour:minute:second" without leading zeros: a member's Date.
+std::string FormatResultDate(const platform::LocalDateTime& time);
+
 // A group of matching files. Members keeps every member in the order the search filled them.
 struct ResultGroup {
     std::int32_t MemberCount = 0;

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "search/Search_func.h"
+#include "search/phase.h"
 #include "search/search.h"
 #include "support/recording_host.h"
 #include "support/temp_tree.h"

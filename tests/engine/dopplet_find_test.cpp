@@ -237,7 +237,8 @@ TEST(DoppletFind, NamesAnArgumentProblemInOneLineAndPointsToTheHelp) {
         {"--mode", "--mode needs a value"},
         {"--json -0 " + Quoted(tree.Root()), "--json and -0 cannot be used together"},
         {"", "no folder given"},
-        {Quoted(tree.Path("missing")), "not a folder: " + tree.Path("missing")},
+        {Quoted(tree.Path("missing")), tree.Path("missing") + ": No such file or directory"},
+        {Quoted(tree.File("file", "x")), "not a folder: " + tree.Path("file")},
         {"--keep oldest " + Quoted(tree.Root()), "--keep needs --trash or --link"},
         {"--protect x " + Quoted(tree.Root()), "--protect needs --trash or --link"},
         {"-n " + Quoted(tree.Root()), "-n needs --trash or --link"},
@@ -267,6 +268,12 @@ TEST(DoppletFind, SummaryCountsGroupsFilesSurplusBytesAndSkips) {
         "dopplet-find: 2 groups, 5 files, 15 bytes in surplus copies, 0 skipped\n";
     EXPECT_EQ(ErrorOutput("-q --summary " + Quoted(tree.Root()), false), "検索終了\n" + summary);
     EXPECT_EQ(ErrorOutput("-q " + Quoted(tree.Root()), false), "検索終了\n");
+    // A count of one is named in the singular.
+    TempTree one;
+    one.File("x1", "x");
+    one.File("x2", "x");
+    EXPECT_EQ(ErrorOutput("-q --summary " + Quoted(one.Root()), false),
+              "検索終了\ndopplet-find: 1 group, 2 files, 1 byte in surplus copies, 0 skipped\n");
 
     tree.File("closed/x", "x");
     chmod(tree.Path("closed").c_str(), 0);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "platform/codepage.h"
+#include "search/search_filter.h"
 
 namespace {
 
@@ -94,6 +96,37 @@ TEST(FindFilterArguments, NamesBadValues) {
         const cli::FindArguments parsed = cli::ParseFindArguments(c.Arguments);
         EXPECT_EQ(parsed.Request, FindRequest::Usage);
         EXPECT_EQ(parsed.Problem, c.Problem);
+    }
+}
+
+TEST(FindFilterArguments, APatternEndingWithASeparatorLeavesOutFoldersOnly) {
+    const std::string sep(1, platform::kSeparator);
+    const std::string modules = sep + "a" + sep + "node_modules";
+    const std::string build = sep + "a" + sep + "build";
+    struct Case {
+        const char* What;
+        std::string Pattern;
+        std::string Name;
+        std::string Path;
+        bool Folder;
+        bool LeftOut;
+    };
+    const Case cases[] = {
+        {"a folder's name", "node_modules/", "node_modules", modules, true, true},
+        {"a file's name", "node_modules/", "node_modules", modules, false, false},
+        {"the name alone still", "node_modules", "node_modules", modules, false, true},
+        {"a folder's path", "*/build/", "build", build, true, true},
+        {"a file's path", "*/build/", "build", build, false, false},
+        {"another folder", "node_modules/", "build", build, true, false},
+        {"the separator alone", "/", "build", build, true, false},
+        {"the system's separator", "node_modules" + sep, "node_modules", modules, true, true},
+        {"a path with /", "*/a/build", "build", build, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        search::SearchFilter filter;
+        filter.Excluded = {c.Pattern};
+        EXPECT_EQ(filter.LeavesOutName(c.Name, c.Path, c.Folder), c.LeftOut);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <ostream>
 
-#include "search/Search_func.h"
+#include "search/phase.h"
 #include "search/search.h"
 #include "support/case_names.h"
 #include "support/recording_host.h"
@@ -100,6 +100,56 @@ TEST(NamePassJob, HardLinksWithOneNameNeverFormAGroup) {
     RunSearch(host, {.Mode = search::kCompareName});
     EXPECT_TRUE(host.Groups.empty());
     EXPECT_EQ(host.Messages, std::vector<std::string>{search::kMessageFinished});
+}
+
+TEST(NamePassJob, EveryNameOfALinkedFileStandsInItsOwnNamesGroup) {
+    struct LinkCase {
+        const char* What;
+        int Mode;
+        std::vector<std::pair<std::string, std::string>> Links;  // existing name, new name
+        std::vector<std::string> Others;                         // files of their own
+        Groups Expected;
+    };
+    const LinkCase cases[] = {
+        {"two names and another file",
+         search::kCompareName,
+         {{"a/f", "b/f"}},
+         {"c/f"},
+         {{"a/f", "b/f", "c/f"}}},
+        {"the same in the stem mode",
+         search::kCompareStem,
+         {{"a/f.txt", "b/f.doc"}},
+         {"c/f.jpg"},
+         {{"a/f.txt", "b/f.doc", "c/f.jpg"}}},
+        {"names of one file alone", search::kCompareStem, {{"a/f.txt", "b/f.doc"}}, {"c/g"}, {}},
+        {"each name in its own group",
+         search::kCompareName,
+         {{"a/f", "a/g"}},
+         {"b/f", "b/g"},
+         {{"a/f", "b/f"}, {"a/g", "b/g"}}},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempTree tree;
+        int n = 0;
+        for (const auto& [name, link] : c.Links) {
+            tree.File(name, "linked " + std::to_string(n++));
+            tree.Folder(link.substr(0, link.find('/')));
+            tree.HardLink(name, link);
+        }
+        for (const std::string& other : c.Others) {
+            tree.File(other, "other " + std::to_string(n++));
+        }
+        Groups expected;
+        for (const std::set<std::string>& group : c.Expected) {
+            std::set<std::string> paths;
+            for (const std::string& name : group) {
+                paths.insert(tree.Path(name));
+            }
+            expected.insert(paths);
+        }
+        EXPECT_EQ(AsSets(FindGroups({tree.Root()}, c.Mode)), expected);
+    }
 }
 
 TEST(NamePassJob, GroupOfManyNamesKeepsAllMembersAndTheirOwnSizes) {

@@ -76,7 +76,7 @@ TEST(SearchFilter, DecidesByNamePathAndSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        EXPECT_EQ(c.Filter.LeavesOutName(c.Name, c.Path) || c.Filter.LeavesOutSize(c.Size),
+        EXPECT_EQ(c.Filter.LeavesOutName(c.Name, c.Path, false) || c.Filter.LeavesOutSize(c.Size),
                   c.LeftOut);
     }
 }
@@ -141,6 +141,9 @@ TEST(SearchFilter, LeavesFilesOutOfTheWalkInEveryCompareMode) {
         {"name patterns",
          Excluding({"*.tmp", "node_modules", ".git"}),
          {"small", "large", "empty", ".dot"}},
+        {"folder patterns leave files alone",
+         Excluding({"node_modules/", "large/"}),
+         {"small", "large", "empty", ".dot", "x.tmp", ".git/g"}},
         {"a path pattern takes one of a pair",
          Excluding({"*/two/large"}),
          {"small", "empty", ".dot", "x.tmp", "node_modules/m", ".git/g"}},

@@ -1,4 +1,8 @@
 #include "search/Search_func.h"
+#include "search/name_keys.h"
+#include "search/phase.h"
+#include "search/result_table.h"
+#include "search/target_walk.h"
 
 #include <gtest/gtest.h>
 

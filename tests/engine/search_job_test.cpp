@@ -9,7 +9,7 @@
 #include <deque>
 #include <thread>
 
-#include "search/Search_func.h"
+#include "search/phase.h"
 #include "search/search.h"
 #include "support/recording_host.h"
 #include "support/temp_tree.h"

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "func/bulk_delete.h"
@@ -120,12 +122,22 @@ class KilledRun {
             moment('B');
             return platform::HaveSameBytes(a, b);
         };
-        calls.GroupWalked = [](func::WalkedGroup&&) {};
+        // As in the window: the walk runs on a thread of its own and hands its groups over.
+        std::mutex handedMutex;
+        std::vector<func::WalkedGroup> handed;
+        calls.GroupWalked = [&](func::WalkedGroup&& walked) {
+            const std::lock_guard lock(handedMutex);
+            handed.push_back(std::move(walked));
+        };
         std::vector<int> groups(kGroups);
         std::iota(groups.begin(), groups.end(), 0);
         func::BulkProgress progress;
-        func::RunBulkDelete(groups, m_table, {}, platform::SystemCodePage(), calls, progress,
-                            std::atomic<bool>{false});
+        const std::atomic<bool> stop{false};
+        std::thread walk([&] {
+            func::RunBulkDelete(groups, m_table, {}, platform::SystemCodePage(), calls, progress,
+                                stop);
+        });
+        walk.join();
         return moments;
     }
 

@@ -384,6 +384,7 @@ TEST_F(BulkDelete, AStopEndsTheWalkAfterTheFileInHand) {
     EXPECT_EQ(walked[0].Group.MemberCount, 2);
     EXPECT_FALSE(walked[0].Group.Members[2].IsFree());
     EXPECT_EQ(progress.FilesDone.load(), 1);
+    EXPECT_EQ(progress.FilesGone.load(), 1);
     EXPECT_EQ(progress.FilesTotal.load(), 3);
 }
 

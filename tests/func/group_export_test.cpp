@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,25 +16,40 @@
 namespace {
 
 search::ResultMember Member(const std::string& folder, const std::string& name, std::int64_t size,
-                            const std::string& date) {
+                            std::int64_t modified) {
     search::ResultMember member;
     member.Folder = folder;
     member.Name = name;
-    member.Date = date;
+    // The window's text of the date, which the export does not copy.
+    member.Date = "2000/1/1 0:0:0";
     member.Stamp.Size = size;
-    member.Stamp.Modified = {1700000000, 5};
+    member.Stamp.Modified = {modified, 5};
     return member;
 }
 
 class GroupExport : public ::testing::Test {
   protected:
     GroupExport() {
-        m_first.Members = {Member("/写真/", "a \"b\".jpg", 1234, "2024/01/02 03:04:05"),
-                           search::ResultMember{},
-                           Member("/x,y/", "a.jpg", 1234, "2024/01/03 00:00:00")};
+        // The dates are written in local time: Japan's, nine hours ahead of UTC.
+        if (const char* zone = std::getenv("TZ")) {
+            m_zone = zone;
+        }
+        setenv("TZ", "JST-9", 1);
+        tzset();
+        m_first.Members = {Member("/写真/", "a \"b\".jpg", 1234, 1704132245),
+                           search::ResultMember{}, Member("/x,y/", "a.jpg", 1234, 1704207600)};
         m_empty.Members = {search::ResultMember{}};
-        m_second.Members = {Member("/bad\xff/", "n", 7, "2023/12/31 23:59:59"),
-                            Member("/ok/", "n", 7, "2023/12/31 23:59:58")};
+        m_second.Members = {Member("/bad\xff/", "n", 7, 1700000000),
+                            Member("/ok/", "n", 7, 1700000000)};
+    }
+
+    ~GroupExport() override {
+        if (m_zone) {
+            setenv("TZ", m_zone->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
     }
 
     std::vector<const search::ResultGroup*> Groups() const {
@@ -41,16 +59,40 @@ class GroupExport : public ::testing::Test {
     search::ResultGroup m_first;
     search::ResultGroup m_empty;
     search::ResultGroup m_second;
+    std::optional<std::string> m_zone;
 };
 
 TEST_F(GroupExport, WritesCsvForASpreadsheet) {
     EXPECT_EQ(func::FormatGroupExport(Groups(), func::ExportFormat::Csv),
               "\xEF\xBB\xBF"
               "グループ,パス,サイズ,日付\r\n"
-              "1,\"/写真/a \"\"b\"\".jpg\",1234,\"2024/01/02 03:04:05\"\r\n"
-              "1,\"/x,y/a.jpg\",1234,\"2024/01/03 00:00:00\"\r\n"
-              "2,\"/bad\xEF\xBF\xBD/n\",7,\"2023/12/31 23:59:59\"\r\n"
-              "2,\"/ok/n\",7,\"2023/12/31 23:59:58\"\r\n");
+              "1,\"/写真/a \"\"b\"\".jpg\",1234,\"2024-01-02 03:04:05\"\r\n"
+              "1,\"/x,y/a.jpg\",1234,\"2024-01-03 00:00:00\"\r\n"
+              "2,\"/bad\xEF\xBF\xBD/n\",7,\"2023-11-15 07:13:20\"\r\n"
+              "2,\"/ok/n\",7,\"2023-11-15 07:13:20\"\r\n");
+}
+
+TEST(GroupExportFormat, TheTypedExtensionOutweighsTheChosenFilter) {
+    using func::ExportFormat;
+    const struct {
+        const char* Path;
+        ExportFormat Chosen;
+        ExportFormat Expected;
+    } cases[] = {
+        {"/tmp/plain.csv", ExportFormat::JsonLines, ExportFormat::Csv},
+        {"/tmp/PLAIN.CSV", ExportFormat::JsonLines, ExportFormat::Csv},
+        {"/tmp/groups.jsonl", ExportFormat::Csv, ExportFormat::JsonLines},
+        {"/tmp/groups.json", ExportFormat::Csv, ExportFormat::JsonLines},
+        {"/tmp/groups.ndjson", ExportFormat::Csv, ExportFormat::JsonLines},
+        {"/tmp/groups.txt", ExportFormat::JsonLines, ExportFormat::JsonLines},
+        {"/tmp/groups", ExportFormat::Csv, ExportFormat::Csv},
+        {"/tmp/x.csv/groups", ExportFormat::JsonLines, ExportFormat::JsonLines},
+        {"/tmp/.csv", ExportFormat::JsonLines, ExportFormat::Csv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(func::ExportFormatFor(c.Path, c.Chosen), c.Expected);
+    }
 }
 
 TEST_F(GroupExport, WritesTheJsonLinesOfTheFinder) {

@@ -12,7 +12,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #include <QFileDialog>
 
@@ -98,6 +102,9 @@ class BulkDeleteTest : public QObject {
     void RemovedRowsWalkTheRowBeforeAgain();
     void ReportKeepsRowsWhileOpenAndStartsAnewWhenShown();
     void RefusedWhileASearchRuns();
+    void StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat_data();
+    void StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat();
+    void ClosingTheWindowMeanwhileAsksAndThenStops();
     void RestoreBringsBackEveryDeletedFile();
     void RestoreOfSelectedRowsOnly();
     void RestoreThatCannotBeDoneChangesNothing_data();
@@ -121,6 +128,11 @@ class BulkDeleteTest : public QObject {
     void SetModified(int group, int slot, qint64 seconds);
     // Names of the files that lie in the trash.
     QStringList Trashed() const;
+    // Makes `groups` groups of two copies, and file actions whose delete number `held` (from 1)
+    // waits in the trash until the test lets it go.
+    void AddGroupsAndHoldADelete(int groups, int held);
+    // Lets the held delete go on.
+    void ReleaseDelete();
     ResultsPage& Page() { return m_window->ResultsTab(); }
     // Waits until the file operation that the last command started has ended.
     bool OperationEnds() {
@@ -132,6 +144,9 @@ class BulkDeleteTest : public QObject {
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_tree;
+    // The held delete: how many deletes have begun, and whether the held one may end.
+    std::atomic<int> m_deletesBegun{0};
+    std::atomic<bool> m_released{false};
     QStringList m_messages;
     TMainForm* m_window = nullptr;
     int m_groups = 0;
@@ -320,6 +335,8 @@ void BulkDeleteTest::FailedDeleteIsReportedAndStaysListed() {
     QCOMPARE(ReportRows(), expected);
     QVERIFY(QFile::exists(Path("b/locked.txt")));
     QCOMPARE(Trashed(), QStringList{"gone.txt"});
+    QCOMPARE(DelListForm->SummaryLabel->text(),
+             QStringLiteral("削除 1 ファイル、空いた容量 6 バイト"));
     // The file that stayed on disk is counted and listed, where the user may try again.
     QCOMPARE(Column(Page().Groups(), 1), QStringList{"2"});
     QVERIFY(Page().SelectGroup(Page().Groups().GroupAt(0)));
@@ -412,6 +429,147 @@ void BulkDeleteTest::ReportKeepsRowsWhileOpenAndStartsAnewWhenShown() {
     QVERIFY(OperationEnds());
     const Report expected{{Upper("c/1"), kKept}, {Upper("c/2"), kKept}, {Path("c/2"), kDeleted}};
     QCOMPARE(ReportRows(), expected);
+}
+
+void BulkDeleteTest::AddGroupsAndHoldADelete(int groups, int held) {
+    for (int group = 0; group < groups; ++group) {
+        const QString folder = QStringLiteral("g%1/").arg(group, 2, 10, QLatin1Char('0'));
+        AddGroup({folder + "keep.txt", folder + "copy.txt"}, QByteArray::number(group));
+    }
+    m_deletesBegun = 0;
+    m_released = false;
+    func::FileActions actions = func::SystemFileActions();
+    const auto trash = actions.MoveToTrash;
+    // Runs on the operation's own thread.
+    actions.MoveToTrash = [this, held, trash](const std::string& path) {
+        if (++m_deletesBegun == held) {
+            while (!m_released) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return trash(path);
+    };
+    m_window->SetFileActions(actions);
+}
+
+void BulkDeleteTest::ReleaseDelete() {
+    m_released = true;
+}
+
+void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat_data() {
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("中止 in the report window") << "abort button";
+    QTest::newRow("中断する in the main window") << "stop button";
+    QTest::newRow("Esc in the report window") << "escape in report";
+    QTest::newRow("Esc in the main window, the report window closed") << "escape";
+}
+
+void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
+    QFETCH(QString, stop);
+    constexpr int kGroups = 30;
+    constexpr int kHeld = 10;
+    AddGroupsAndHoldADelete(kGroups, kHeld);
+
+    Button("AllDelete")->click();
+
+    // The window goes on while the walk waits in its tenth delete: it shows the rows of the
+    // nine files done and how far it has come, and takes commands.
+    QTRY_COMPARE(m_deletesBegun.load(), kHeld);
+    const auto deletedRows = [] {
+        const Report rows = ReportRows();
+        return std::count_if(rows.begin(), rows.end(),
+                             [](const auto& row) { return row.second == kDeleted; });
+    };
+    QTRY_COMPARE(deletedRows(), kHeld - 1);
+    QTRY_COMPARE(Page().Groups().Count(), kGroups - (kHeld - 1));
+    QVERIFY(m_window->FileOperations().IsBusy());
+    QCOMPARE(Named<QLabel>(m_window, "StatusPanel1")->text(), QStringLiteral("削除中"));
+    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("削除中 ")));
+    QVERIFY(!Button("SearchButton")->isEnabled());
+    m_window->SearchButtonClick();
+    QVERIFY(!m_window->IsSearching());
+    if (stop == "abort button") {
+        DelListForm->findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
+    } else if (stop == "stop button") {
+        Button("StopButton")->click();
+    } else if (stop == "escape in report") {
+        DelListForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(DelListForm));
+        QTest::keyClick(DelListForm, Qt::Key_Escape);
+    } else {
+        DelListForm->close();
+        m_window->activateWindow();
+        QTRY_VERIFY(m_window->isActiveWindow());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+    }
+    ReleaseDelete();
+    QVERIFY(OperationEnds());
+
+    // The file in hand went; nothing after it was touched.
+    QCOMPARE(m_deletesBegun.load(), kHeld);
+    QCOMPARE(Trashed().size(), kHeld);
+    QStringList deleted;
+    for (const auto& [path, status] : ReportRows()) {
+        if (status == kDeleted) {
+            deleted << path;
+        }
+    }
+    QCOMPARE(deleted.size(), kHeld);
+    for (int group = 0; group < kGroups; ++group) {
+        const QString copy =
+            Path(QStringLiteral("g%1/copy.txt").arg(group, 2, 10, QLatin1Char('0')));
+        QCOMPARE(QFile::exists(copy), group >= kHeld);
+        QCOMPARE(deleted.contains(copy), group < kHeld);
+    }
+    QCOMPARE(Page().Groups().Count(), kGroups - kHeld);
+    QCOMPARE(Page().Groups().GroupAt(0), kHeld);
+    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("中止しました。削除 10 ")));
+    QVERIFY(Button("SearchButton")->isEnabled());
+
+    // Undo puts back exactly those, and their groups come back into the list.
+    DelListForm->ProgressList->clearSelection();
+    DelListForm->ListRestore->trigger();
+    QVERIFY(OperationEnds());
+    QVERIFY(Trashed().isEmpty());
+    for (int group = 0; group < kGroups; ++group) {
+        QVERIFY(QFile::exists(
+            Path(QStringLiteral("g%1/copy.txt").arg(group, 2, 10, QLatin1Char('0')))));
+    }
+    QCOMPARE(Page().Groups().Count(), kGroups);
+    QCOMPARE(Column(Page().Groups(), 1), QStringList(kGroups, QStringLiteral("2")));
+}
+
+void BulkDeleteTest::ClosingTheWindowMeanwhileAsksAndThenStops() {
+    AddGroupsAndHoldADelete(5, 2);
+    QStringList questions;
+    UserDialogs::SetAnswerer([&questions](const UserDialogs::Request& request)
+                                 -> std::optional<QMessageBox::StandardButton> {
+        questions << request.Text;
+        return request.Text == kQuestion ? QMessageBox::Yes : QMessageBox::No;
+    });
+    QSignalSpy closed(m_window, &TMainForm::Closed);
+    m_window->AllDeleteClick();
+    QTRY_COMPARE(m_deletesBegun.load(), 2);
+
+    // No: the delete goes on, and the window stays.
+    m_window->close();
+    const QString closing = QStringLiteral("ファイル操作の途中です。中止して終了しますか？");
+    QCOMPARE(questions, (QStringList{kQuestion, closing}));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->FileOperations().IsBusy());
+
+    // Yes: it ends after the file in hand, and then the window closes.
+    UserDialogs::SetAnswerer(
+        [](const UserDialogs::Request&) -> std::optional<QMessageBox::StandardButton> {
+            return QMessageBox::Yes;
+        });
+    m_window->close();
+    QVERIFY(m_window->isVisible());
+    ReleaseDelete();
+    QVERIFY(closed.wait(20000));
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(Trashed().size(), 2);
+    QVERIFY(QFile::exists(Path("g02/copy.txt")));
 }
 
 void BulkDeleteTest::RefusedWhileASearchRuns() {
@@ -553,14 +711,16 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce_data() {
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("repeats marked as repeats") << true;
+    QTest::addColumn<QString>("delivery");
+    QTest::newRow("repeats marked as repeats") << "marked";
     // Some systems deliver a held key as presses without a release between them.
-    QTest::newRow("repeats as presses without a release") << false;
+    QTest::newRow("repeats as presses without a release") << "presses";
+    // An X server: a release and a press with the same time stamp every 40 ms.
+    QTest::newRow("as an X server sends it") << "x";
 }
 
 void BulkDeleteTest::HeldCtrlZRestoresOnce() {
-    QFETCH(bool, marked);
+    QFETCH(QString, delivery);
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
@@ -575,17 +735,33 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
 
     // Held down on b/x.txt's row; meanwhile c/x.txt's row is chosen.
     list->selectRow(3);
-    key(true, false);
-    list->selectRow(4);
-    for (int i = 0; i < 5; ++i) {
-        key(true, marked);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 10000);
+        list->selectRow(4);
+        for (unsigned long at = 10500; at < 11000; at += 40) {
+            SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, at);
+            SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, at);
+        }
+        SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11000);
+        QVERIFY(OperationEnds());
+    } else {
+        key(true, false);
+        list->selectRow(4);
+        for (int i = 0; i < 5; ++i) {
+            key(true, delivery == "marked");
+        }
     }
     QVERIFY(QFile::exists(Path("b/x.txt")));
     QVERIFY(!QFile::exists(Path("c/x.txt")));
 
     // Let go and pressed again.
-    key(false, false);
-    key(true, false);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+        QVERIFY(OperationEnds());
+    } else {
+        key(false, false);
+        key(true, false);
+    }
     QVERIFY(QFile::exists(Path("c/x.txt")));
 }
 
@@ -688,16 +864,29 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups_data() {
+    // The filter chosen last, the name typed, the file written and whether it holds JSON lines.
+    QTest::addColumn<bool>("jsonFilter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("json");
-    QTest::newRow("CSV") << false;
-    QTest::newRow("JSON lines") << true;
+    QTest::newRow("CSV") << false << "export"
+                         << "export.csv" << false;
+    QTest::newRow("JSON lines") << true << "export"
+                                << "export.jsonl" << true;
+    QTest::newRow("typed .csv, JSON filter") << true << "plain.csv"
+                                             << "plain.csv" << false;
+    QTest::newRow("typed .jsonl, CSV filter") << false << "x.jsonl"
+                                              << "x.jsonl" << true;
 }
 
 void BulkDeleteTest::ExportSavesTheListedGroups() {
+    QFETCH(bool, jsonFilter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
     QFETCH(bool, json);
     const int first = AddGroup({"a/写真.jpg", "b/写真.jpg"}, "photo");
     const int second = AddGroup({"c/x,1", "c/x\"2"}, "quoted");
-    const QString target = m_tree->path() + "/export";
+    const QString target = m_tree->path() + '/' + typed;
     QString title;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
         auto* save = qobject_cast<QFileDialog*>(&dialog);
@@ -706,7 +895,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
         }
         title = save->windowTitle();
         // As the user's choice of a filter does.
-        save->selectNameFilter(save->nameFilters().at(json ? 1 : 0));
+        save->selectNameFilter(save->nameFilters().at(jsonFilter ? 1 : 0));
         emit save->filterSelected(save->selectedNameFilter());
         save->selectFile(target);
         return QDialog::Accepted;
@@ -717,7 +906,7 @@ void BulkDeleteTest::ExportSavesTheListedGroups() {
 
     QCOMPARE(title, QStringLiteral("検索結果の書き出し"));
     QVERIFY(m_messages.isEmpty());
-    QFile file(target + (json ? ".jsonl" : ".csv"));
+    QFile file(m_tree->path() + '/' + written);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray bytes = file.readAll();
     const search::ResultTable& results = m_window->Results();

@@ -351,14 +351,19 @@ void FileOperationsTest::OneActionDeletesAtMostOneFile() {
 
 void FileOperationsTest::FailedDeleteChangesNothing_data() {
     QTest::addColumn<QString>("cause");
-    QTest::newRow("file gone") << "gone";
-    QTest::newRow("another file in its place") << "replaced";
-    QTest::newRow("file changed since the search") << "changed";
-    QTest::newRow("no usable trash") << "no trash";
+    QTest::addColumn<QString>("reason");
+    const QString changed = QStringLiteral("検索の後で変わりました");
+    QTest::newRow("file gone") << "gone" << changed;
+    QTest::newRow("another file in its place") << "replaced" << changed;
+    QTest::newRow("file changed since the search") << "changed" << changed;
+    // The system's own words when it says why.
+    QTest::newRow("no usable trash")
+        << "no trash" << QString::fromLocal8Bit(std::generic_category().message(ENOTDIR));
 }
 
 void FileOperationsTest::FailedDeleteChangesNothing() {
     QFETCH(QString, cause);
+    QFETCH(QString, reason);
     const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}});
     const std::string path = Tree() + "/b/x.txt";
     if (cause == "gone") {
@@ -386,7 +391,11 @@ void FileOperationsTest::FailedDeleteChangesNothing() {
     QCOMPARE(Page().Groups().index(0, 1).data().toString(), QStringLiteral("3"));
     QCOMPARE(m_window->Results().Group(group).MemberCount, 3);
     QCOMPARE(Exists(path), cause != "gone");
-    QVERIFY(m_messages->Texts.isEmpty());
+    // The user learns that the file stayed, and why.
+    QCOMPARE(
+        m_messages->Texts,
+        QStringList{
+            QStringLiteral("%1 を削除出来ません（%2）").arg(QString::fromStdString(path), reason)});
 }
 
 void FileOperationsTest::MoveReplacesASameNamedFileThroughTheTrash() {
@@ -431,11 +440,15 @@ void FileOperationsTest::MoveReplacesASameNamedFileThroughTheTrash() {
 void FileOperationsTest::RefusedMoveChangesNothing_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("message");
-    QTest::newRow("another file in its place") << "replaced" << QString();
+    QTest::newRow("another file in its place")
+        << "replaced" << QStringLiteral("を移動出来ません（検索の後で変わりました）");
     QTest::newRow("attributes the target cannot keep")
         << "attributes"
         << QStringLiteral("の拡張属性（ACL を含む）を移動先で保てないため、移動しませんでした");
-    QTest::newRow("the move fails") << "fails" << QString();
+    QTest::newRow("the move fails")
+        << "fails"
+        << QStringLiteral("を移動出来ません（%1）")
+               .arg(QString::fromLocal8Bit(std::generic_category().message(EIO)));
 }
 
 void FileOperationsTest::RefusedMoveChangesNothing() {
@@ -474,11 +487,7 @@ void FileOperationsTest::RefusedMoveChangesNothing() {
     QVERIFY(testing_support::NamesIn(Tree() + "/d").empty());
     QCOMPARE(Cell(*row, 1), QString::fromStdString(Tree() + "/a/"));
     QCOMPARE(Member(*row).Folder, Tree() + "/a/");
-    if (message.isEmpty()) {
-        QVERIFY(m_messages->Texts.isEmpty());
-    } else {
-        QCOMPARE(m_messages->Texts, QStringList{QString::fromStdString(source) + " " + message});
-    }
+    QCOMPARE(m_messages->Texts, QStringList{QString::fromStdString(source) + " " + message});
 }
 
 void FileOperationsTest::MoveOntoAnotherMemberTakesThatMemberOut() {
@@ -896,14 +905,21 @@ void FileOperationsTest::FailedUndoMayBeTriedAgain() {
 }
 
 void FileOperationsTest::HeldCtrlZPutsBackOneFile_data() {
-    QTest::addColumn<bool>("marked");
-    QTest::newRow("repeats marked as repeats") << true;
-    // Some systems deliver a held key as presses without a release between them.
-    QTest::newRow("repeats as presses without a release") << false;
+    QTest::addColumn<QString>("delivery");
+    QTest::addColumn<bool>("onMembers");
+    for (const bool onMembers : {false, true}) {
+        const char* list = onMembers ? ", member list" : ", group list";
+        QTest::addRow("repeats marked as repeats%s", list) << "marked" << onMembers;
+        // Some systems deliver a held key as presses without a release between them.
+        QTest::addRow("presses without a release%s", list) << "presses" << onMembers;
+        // An X server: a release and a press with the same time stamp every 40 ms.
+        QTest::addRow("as an X server sends it%s", list) << "x" << onMembers;
+    }
 }
 
 void FileOperationsTest::HeldCtrlZPutsBackOneFile() {
-    QFETCH(bool, marked);
+    QFETCH(QString, delivery);
+    QFETCH(bool, onMembers);
     const int group = AddGroup(
         {{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}, {"d/x.txt", "same"}});
     for (const char* folder : {"b", "c", "d"}) {
@@ -912,22 +928,36 @@ void FileOperationsTest::HeldCtrlZPutsBackOneFile() {
         Action("DetailDelete")->trigger();
     }
     QCOMPARE(m_window->Results().Group(group).MemberCount, 1);
-    GroupView()->setFocus();
-    const auto key = [this](bool press, bool repeat) {
-        QTest::simulateEvent(GroupView(), press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QWidget* list = onMembers ? static_cast<QWidget*>(MemberView()) : GroupView();
+    list->setFocus();
+    QVERIFY(list->hasFocus());
+    const auto key = [list](bool press, bool repeat) {
+        QTest::simulateEvent(list, press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
     };
 
-    key(true, false);
-    for (int i = 0; i < 5; ++i) {
-        key(true, marked);
+    // Held for a second.
+    if (delivery == "x") {
+        HoldXKey(list, Qt::Key_Z, Qt::ControlModifier, 10000, 1000);
+    } else {
+        key(true, false);
+        for (int i = 0; i < 5; ++i) {
+            key(true, delivery == "marked");
+        }
     }
     QCOMPARE(ReadFile(Tree() + "/d/x.txt"), std::string("same"));
     QVERIFY(!Exists(Tree() + "/c/x.txt"));
     QCOMPARE(m_window->Results().Group(group).MemberCount, 2);
 
     // Let go and pressed again: the next one.
-    key(false, false);
-    key(true, false);
+    if (delivery == "x") {
+        SendXKey(list, true, Qt::Key_Z, Qt::ControlModifier, 11200);
+        SendXKey(list, false, Qt::Key_Z, Qt::ControlModifier, 11300);
+    } else {
+        key(false, false);
+        key(true, false);
+    }
     QCOMPARE(ReadFile(Tree() + "/c/x.txt"), std::string("same"));
     QVERIFY(!Exists(Tree() + "/b/x.txt"));
 }
@@ -1020,6 +1050,13 @@ void FileOperationsTest::ContentOfAMemberChangedSinceIsUnknown() {
     SelectGroup(group);
     QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
              (QStringList{"同一", "同一", ""}));
+
+    // When b changes too, the first member has no copy left that is known to hold its bytes.
+    WriteFile(Tree() + "/b/x.txt", "diff");
+    GroupView()->clearSelection();
+    SelectGroup(group);
+    QCOMPARE(Captions(Page().Members(), MemberListModel::kContentColumn),
+             (QStringList{"", "", ""}));
 
     // A first member that changed leaves every comparison unknown.
     WriteFile(Tree() + "/a/x.txt", "new!");

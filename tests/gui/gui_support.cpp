@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTabWidget>
+#include <QTest>
 
 #include "dialogs/user_dialogs.h"
 
@@ -45,4 +47,29 @@ void ShowPage(const QWidget* window, const char* page) {
 
 QString ShownPage(const QWidget* window) {
     return Named<QTabWidget>(window, "PageControl")->currentWidget()->objectName();
+}
+
+void SendXKey(QWidget* widget, bool press, Qt::Key key, Qt::KeyboardModifiers modifiers,
+              unsigned long timestamp) {
+    // As the toolkit's own delivery of a window system's key: a press that a shortcut takes goes
+    // no further.
+    if (press && qt_sendShortcutOverrideEvent(widget, timestamp, key, modifiers)) {
+        return;
+    }
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
+    event.setTimestamp(timestamp);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void HoldXKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers, unsigned long start,
+              unsigned long heldMs) {
+    constexpr unsigned long kDelay = 500;
+    constexpr unsigned long kInterval = 40;
+    SendXKey(widget, true, key, modifiers, start);
+    for (unsigned long at = start + kDelay; at < start + heldMs; at += kInterval) {
+        SendXKey(widget, false, key, modifiers, at);
+        SendXKey(widget, true, key, modifiers, at);
+    }
+    SendXKey(widget, false, key, modifiers, start + heldMs);
 }

@@ -46,3 +46,14 @@ void ShowPage(const QWidget* window, const char* page);
 
 // The objectName of the main window's page shown now.
 QString ShownPage(const QWidget* window);
+
+// A key as a real X server delivers it to the focused `widget`, with its time stamp (ms): the
+// shortcut check first, then the key event itself. Nothing marks a repeat.
+void SendXKey(QWidget* widget, bool press, Qt::Key key, Qt::KeyboardModifiers modifiers,
+              unsigned long timestamp);
+
+// Holds `key` (with Ctrl or the like already down) for `heldMs` from `start`, as an X server
+// sends it: a press, after 500 ms a release and a press with the same time stamp every 40 ms, and
+// a release when it is let go.
+void HoldXKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers, unsigned long start,
+              unsigned long heldMs);

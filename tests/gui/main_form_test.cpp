@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -89,6 +90,9 @@ class MainFormTest : public QObject {
     void CommandLineFoldersBecomeTargetsOnce();
     void CommandLineAnswersAndRefuses_data();
     void CommandLineAnswersAndRefuses();
+    void ToolkitOptionsAreLeftToTheToolkit();
+    void ProgramAnswersWithoutADisplay_data();
+    void ProgramAnswersWithoutADisplay();
     void OptionsCancelChangesNothing();
     void OptionsNewCompareModeClearsTheLists();
     void OptionsFilterLeavesFilesOutOfTheNextSearch();
@@ -639,6 +643,48 @@ void MainFormTest::CommandLineAnswersAndRefuses() {
     QCOMPARE(parsed.Request, request);
     QCOMPARE(QString::fromStdString(parsed.Problem), problem);
     QVERIFY(request == WindowRequest::Run || parsed.Folders.empty());
+}
+
+void MainFormTest::ToolkitOptionsAreLeftToTheToolkit() {
+    const std::vector<std::string> given = {
+        "-platform", "offscreen",  "/a", "--style=fusion", "-reverse", "--bogus", "-stylesheet",
+        "x.qss",     "-reverse=1", "--", "-platform"};
+    const std::vector<std::string> expected = {"/a", "--bogus", "-reverse=1", "--", "-platform"};
+    QCOMPARE(WithoutToolkitOptions(given), expected);
+}
+
+void MainFormTest::ProgramAnswersWithoutADisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("firstLine");
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: dopplet [FOLDER...]";
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << 2 << "dopplet: unknown option: --bogus";
+    QTest::newRow("missing folder")
+        << QStringList{"/nonexistent"} << 2 << "dopplet: not a folder: /nonexistent";
+    QTest::newRow("after a toolkit option") << QStringList{"-platform", "xcb", "/nonexistent"} << 2
+                                            << "dopplet: not a folder: /nonexistent";
+}
+
+// With no display to open, the toolkit would abort the program: what needs none is answered
+// before it starts.
+void MainFormTest::ProgramAnswersWithoutADisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, firstLine);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(DOPPLET_WINDOW_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QByteArray output =
+        status == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
+    QCOMPARE(QString::fromUtf8(output).section(u'\n', 0, 0), firstLine);
 }
 
 QTEST_MAIN(MainFormTest)

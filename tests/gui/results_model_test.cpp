@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ class ResultsModelTest : public QObject {
   private slots:
     void SortsStablyAndReversesAndTheIndexFollows();
     void RemovedRowsLeaveTheIndexRightAndTheTotalFollows();
+    void RemovingManyGroupsAtOnceKeepsTheRestInOrder();
     void AHundredThousandGroupsAreListedAndSorted();
     void MemberRowsGoByNameThenSlotAndKeepTheirSlots();
 };
@@ -95,6 +97,63 @@ void ResultsModelTest::SortsStablyAndReversesAndTheIndexFollows() {
         CheckIndex(model);
         QCOMPARE(held.row(), model.RowOf(0));
     }
+}
+
+void ResultsModelTest::RemovingManyGroupsAtOnceKeepsTheRestInOrder() {
+    search::ResultTable table;
+    constexpr int kGroups = 2000;
+    std::vector<int> groups;
+    for (int group = 0; group < kGroups; ++group) {
+        FillGroup(table, group, "f" + std::to_string(group), 2 + group % 3, 1 + group);
+        groups.push_back(group);
+    }
+    GroupListModel model(table);
+    model.Append(groups);
+    model.sort(GroupListModel::kSurplusColumn, Qt::DescendingOrder);
+    std::vector<int> before;
+    for (int row = 0; row < model.Count(); ++row) {
+        before.push_back(model.GroupAt(row));
+    }
+    // A view's selection and current row: one on a group that goes, one on a group that stays.
+    const QPersistentModelIndex gone = model.index(model.RowOf(30), 1);
+    const QPersistentModelIndex kept = model.index(model.RowOf(31), 1);
+
+    // Every third group, a run of rows in the middle, the first and the last row, a group twice,
+    // and groups that are not listed.
+    std::vector<int> removed{before.front(), before.back(), 31 * 3, 31 * 3, -1, kGroups + 5};
+    for (int group = 0; group < kGroups; group += 3) {
+        removed.push_back(group);
+    }
+    for (int row = 900; row < 1100; ++row) {
+        removed.push_back(before[static_cast<std::size_t>(row)]);
+    }
+    const std::set<int> goes(removed.begin(), removed.end());
+    model.RemoveGroups(removed);
+
+    std::vector<int> expected;
+    std::int64_t total = 0;
+    for (const int group : before) {
+        if (goes.count(group) == 0) {
+            expected.push_back(group);
+            total +=
+                (table.Group(group).MemberCount - 1) * table.Group(group).Members[0].Stamp.Size;
+        }
+    }
+    std::vector<int> after;
+    for (int row = 0; row < model.Count(); ++row) {
+        after.push_back(model.GroupAt(row));
+    }
+    QCOMPARE(after, expected);
+    CheckIndex(model);
+    for (const int group : goes) {
+        QCOMPARE(model.RowOf(group), -1);
+    }
+    QCOMPARE(model.SurplusBytes(), total);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("検索結果 %1件").arg(expected.size()));
+    QVERIFY(!gone.isValid());
+    QCOMPARE(kept.row(), model.RowOf(31));
+    QCOMPARE(kept.column(), 1);
 }
 
 void ResultsModelTest::RemovedRowsLeaveTheIndexRightAndTheTotalFollows() {

@@ -1,10 +1,12 @@
 // The options dialog's search filters: sizes in units, the pattern list's editing, read-back.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -38,6 +40,8 @@ class SearchFilterBoxTest : public QObject {
     void ShowsAFilterAndReadsItBack();
     void ThePatternListIsEditedLikeTheMustNotDeleteList();
     void AMinimumAboveTheMaximumHoldsBackOk();
+    void AMinimumAboveTheMaximumMovesNothing();
+    void EnterInThePatternFieldAddsAndStays();
 };
 
 void SearchFilterBoxTest::SizesGoInUnitsOf1024() {
@@ -139,6 +143,56 @@ void SearchFilterBoxTest::AMinimumAboveTheMaximumHoldsBackOk() {
         QCOMPARE(form.OKButton->isEnabled(), c.Valid);
         QCOMPARE(box.SizeProblem->isVisible(), !c.Valid);
     }
+}
+
+// The red message about the sizes moves nothing: the box, its pattern list and the buttons stay
+// where they are, and the box ends above the buttons.
+void SearchFilterBoxTest::AMinimumAboveTheMaximumMovesNothing() {
+    TOptSettingForm form;
+    SearchFilterBox& box = *form.FilterBox;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto places = [&] {
+        QCoreApplication::processEvents();
+        return QList<QRect>{box.geometry(), box.ExcludeList->geometry(),
+                            box.ExcludeText->geometry(), form.OKButton->geometry(),
+                            QRect(QPoint(), form.size())};
+    };
+    const QList<QRect> before = places();
+    box.MinSizeText->setText(QStringLiteral("2"));
+    box.MaxSizeText->setText(QStringLiteral("1"));
+    QVERIFY(box.SizeProblem->isVisible());
+    QCOMPARE(places(), before);
+    QVERIFY(box.geometry().bottom() < form.OKButton->geometry().top());
+    QVERIFY(box.ExcludeList->geometry().bottom() < box.contentsRect().bottom());
+    QVERIFY(box.ExcludeList->geometry().top() > box.SizeProblem->geometry().bottom());
+}
+
+// Enter in the pattern field adds the pattern and leaves the dialog open with the focus there,
+// as on the must-not-delete page; OK is the dialog's default button everywhere else.
+void SearchFilterBoxTest::EnterInThePatternFieldAddsAndStays() {
+    TOptSettingForm form;
+    SearchFilterBox& box = *form.FilterBox;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    box.ExcludeText->setFocus();
+    QSignalSpy finished(&form, &QDialog::finished);
+    for (const char* pattern : {"*.tmp", "node_modules"}) {
+        QTest::keyClicks(box.ExcludeText, QString::fromLatin1(pattern));
+        QTest::keyClick(box.ExcludeText, Qt::Key_Return);
+    }
+    QTest::keyClicks(box.ExcludeText, QStringLiteral(".git"));
+    QTest::keyClick(box.ExcludeText, Qt::Key_Enter);
+    QCOMPARE(Rows(*box.ExcludeList), (QStringList{"*.tmp", ".git", "node_modules"}));
+    QVERIFY(form.isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(box.ExcludeText->hasFocus());
+
+    box.MinSizeText->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
 }
 
 QTEST_MAIN(SearchFilterBoxTest)

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,7 @@ class WindowLookTest : public QObject {
     void MessageBoxesAreWideEnoughForTheirTitle();
     void NoLabelCutsItsText();
     void RowsAreTallEnoughForTheirText();
+    void TheResultsPageShowsItsTextsWholeAtTheDefaultSize();
     void NothingButTheSettingsFileIsWritten();
     void QtsOwnTextsAreJapanese();
 
@@ -192,6 +194,68 @@ void WindowLookTest::RowsAreTallEnoughForTheirText() {
     const QString longestDate = QStringLiteral("2024/12/31 23:59:59");
     QVERIFY2(page.MemberView()->columnWidth(2) >= metrics.horizontalAdvance(longestDate) + 8,
              qPrintable(QString::number(metrics.horizontalAdvance(longestDate))));
+    DestroyProgramWindows();
+}
+
+// At the size that the window opens with the first time, the group list shows all three columns
+// whole, and the status bar both what the surplus copies take and the link to what the search
+// could not look at.
+void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
+    CreateProgramWindows();
+    MainForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
+    MainForm->SearchStarted();
+    search::ResultGroup& group = MainForm->Results().Group(0);
+    for (const char* name : {"report.txt", "報告書2024_g_y.txt"}) {
+        search::ResultMember member;
+        member.Folder = "/nowhere/";
+        member.Name = name;
+        member.Stamp.Size = 1834595;
+        group.Members.push_back(member);
+    }
+    group.MemberCount = 2;
+    MainForm->PostGroupRow(0);
+    for (int skipped = 0; skipped < 12; ++skipped) {
+        MainForm->PathSkipped({"/nowhere/" + std::to_string(skipped),
+                               skipped < 9 ? search::SkipReason::FileUnreadable
+                                           : search::SkipReason::FolderUnreadable,
+                               std::make_error_code(std::errc::permission_denied)});
+    }
+    MainForm->SearchFinished();
+    QCoreApplication::processEvents();
+
+    const QTreeView* groups = MainForm->ResultsTab().GroupView();
+    int right = 0;
+    for (int column = 0; column < groups->model()->columnCount(); ++column) {
+        QVERIFY(!groups->isColumnHidden(column));
+        const int width = groups->columnWidth(column);
+        const QString header = groups->model()->headerData(column, Qt::Horizontal).toString();
+        const QString value = groups->model()->index(0, column).data().toString();
+        for (const QString& text : {header, value}) {
+            QVERIFY2(groups->fontMetrics().horizontalAdvance(text) + 12 <= width,
+                     qPrintable(QStringLiteral("%1: %2 in %3").arg(column).arg(text).arg(width)));
+        }
+        right += width;
+    }
+    QVERIFY2(right <= groups->viewport()->width(),
+             qPrintable(QStringLiteral("%1 in %2").arg(right).arg(groups->viewport()->width())));
+    QCOMPARE(groups->model()->index(0, 2).data().toString(), QStringLiteral("1,834,595"));
+
+    for (const char* name : {"SkippedLabel", "SurplusLabel"}) {
+        const auto* label = MainForm->findChild<QLabel*>(QString::fromLatin1(name));
+        QVERIFY(label->isVisible());
+        QVERIFY2(label->width() >= label->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1: %2 of %3")
+                                .arg(label->text())
+                                .arg(label->width())
+                                .arg(label->sizeHint().width())));
+        // Left of the size grip in the window's corner.
+        const QRect shown(label->mapTo(MainForm, QPoint()), label->size());
+        QVERIFY2(shown.right() < MainForm->width() - 16,
+                 qPrintable(QStringLiteral("%1 in %2").arg(shown.right()).arg(MainForm->width())));
+    }
+    QCOMPARE(MainForm->findChild<QLabel*>(QStringLiteral("SurplusLabel"))->text(),
+             QStringLiteral("余分なコピー 1,834,595 バイト"));
     DestroyProgramWindows();
 }
 
