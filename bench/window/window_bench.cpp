@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "dialogs/folder_list_box.h"
 #include "dialogs/user_dialogs.h"
@@ -28,7 +29,6 @@
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/results_page.h"
 #include "main/settings_io.h"
 
@@ -46,16 +46,16 @@ int main(int argc, char* argv[]) {
     UseSettingsFile(
         QFile::encodeName(settings.filePath(QStringLiteral("dopplet.INI"))).toStdString());
 
-    CreateProgramWindows();
-    MainForm->show();
-    WindowOptions options = MainForm->Options();
-    options.CompareMode = mode;
-    MainForm->SetOptions(options);
-    MainForm->findChild<FolderListBox*>(QStringLiteral("DirectoryList"))->SetFolder(folder);
-    MainForm->AddButtonClick();
-    auto* pages = MainForm->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    auto window = std::make_unique<TMainForm>();
+    window->show();
+    WindowOptions options = window->Options();
+    options.CompareMode = static_cast<search::CompareMode>(mode);
+    window->SetOptions(options);
+    window->findChild<FolderListBox*>(QStringLiteral("DirectoryList"))->SetFolder(folder);
+    window->AddButtonClick();
+    auto* pages = window->findChild<QTabWidget*>(QStringLiteral("PageControl"));
     pages->setCurrentWidget(pages->findChild<QWidget*>(QStringLiteral("TabSheet1")));
-    const auto* phase = MainForm->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    const auto* phase = window->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
 
     QElapsedTimer clock;
     qint64 endMessageMs = -1;
@@ -83,17 +83,17 @@ int main(int argc, char* argv[]) {
     });
 
     bool ended = false;
-    QObject::connect(MainForm, &TMainForm::SearchJobEnded, [&] { ended = true; });
+    QObject::connect(window.get(), &TMainForm::SearchJobEnded, [&] { ended = true; });
     QTimer::singleShot(0, [&] {
         clock.start();
         ticker.start();
-        MainForm->SearchButtonClick();
+        window->SearchButtonClick();
     });
     while (!ended) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ticker.stop();
-    ResultsPage& page = MainForm->ResultsTab();
+    ResultsPage& page = window->ResultsTab();
     const int rows = page.Groups().Count();
 
     // One member of the last group goes; the tree stays as it is for the next run.
@@ -104,14 +104,14 @@ int main(int argc, char* argv[]) {
         result.Trashed.TrashedPath = path;
         return result;
     };
-    MainForm->SetFileActions(actions);
+    window->SetFileActions(actions);
     qint64 deleteMs = -1;
     if (rows > 0 && page.SelectGroup(page.Groups().GroupAt(rows - 1)) &&
         page.SelectMember(page.Members().SlotAt(0))) {
         QApplication::processEvents();
         QElapsedTimer deleting;
         deleting.start();
-        MainForm->FileDelButtonClick();
+        window->FileDelButtonClick();
         QApplication::processEvents();
         deleteMs = deleting.elapsed();
     }
@@ -120,10 +120,10 @@ int main(int argc, char* argv[]) {
     // freeing of the window and its lists that follows before the program ends.
     QElapsedTimer closing;
     closing.start();
-    MainForm->close();
+    window->close();
     const qint64 closeMs = closing.elapsed();
     closing.restart();
-    DestroyProgramWindows();
+    window.reset();
     const qint64 teardownMs = closing.elapsed();
 
     std::printf(

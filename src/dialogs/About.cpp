@@ -10,10 +10,6 @@
 #include "dialogs/window_font.h"
 #include "dialogs/window_frame.h"
 
-TAboutBox* AboutBox = nullptr;
-
-namespace {}  // namespace
-
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
     setWindowFlags(kDialogFrame);

@@ -28,5 +28,3 @@ class TAboutBox : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
-
-extern TAboutBox* AboutBox;

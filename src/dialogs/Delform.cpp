@@ -23,8 +23,6 @@
 #include "func/single_file_operations.h"
 #include "platform/trash.h"
 
-TDelListForm* DelListForm = nullptr;
-
 namespace {
 
 constexpr int kOuterWidth = 640;

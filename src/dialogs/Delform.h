@@ -84,5 +84,3 @@ class TDelListForm : public QMainWindow {
 // "同じ名前のファイルがあります", "ごみ箱にありません", "検索の後で変わりました", ..., or the
 // system's own text.
 QString FileFailureReason(const std::error_code& error);
-
-extern TDelListForm* DelListForm;

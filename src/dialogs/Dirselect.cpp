@@ -22,8 +22,6 @@
 #include "platform/folder_listing.h"
 #include "platform/path.h"
 
-TDirSelectDialog* DirSelectDialog = nullptr;
-
 namespace {
 
 constexpr int kItemHeight = 16;

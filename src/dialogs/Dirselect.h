@@ -53,5 +53,3 @@ class TDirSelectDialog : public QDialog {
     void OpenDrive(const std::string& mountPoint);
     void FillFileList();
 };
-
-extern TDirSelectDialog* DirSelectDialog;

@@ -13,8 +13,6 @@
 #include "dialogs/window_frame.h"
 #include "platform/path.h"
 
-TFileInfoDialog* FileInfoDialog = nullptr;
-
 namespace {
 
 QFrame* BottomLine(QWidget* parent, int left, int top, int width, int height) {

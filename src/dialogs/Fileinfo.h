@@ -61,5 +61,3 @@ class TFileInfoDialog : public QDialog {
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
-
-extern TFileInfoDialog* FileInfoDialog;

@@ -11,8 +11,6 @@
 #include "dialogs/window_font.h"
 #include "dialogs/window_frame.h"
 
-TOptSettingForm* OptSettingForm = nullptr;
-
 namespace {
 
 constexpr int kPriorityClasses[] = {256, 128, 32, 64};

@@ -43,5 +43,3 @@ class TOptSettingForm : public QDialog {
     void PlaceFilterBox();
     void PlaceLinkChoice();
 };
-
-extern TOptSettingForm* OptSettingForm;

@@ -8,8 +8,6 @@
 #include "dialogs/window_font.h"
 #include "dialogs/window_frame.h"
 
-TRenameDialog* RenameDialog = nullptr;
-
 void SelectAllLineEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     selectAll();

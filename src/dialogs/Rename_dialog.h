@@ -39,5 +39,3 @@ class TRenameDialog : public QDialog {
   protected:
     void changeEvent(QEvent* event) override;
 };
-
-extern TRenameDialog* RenameDialog;

@@ -128,6 +128,13 @@ FileOperationsController::FileOperationsController(search::ResultTable& table, R
             &FileOperationsController::ShowOperationProgress);
     connect(&m_operation, &BackgroundOperation::Finished, this,
             &FileOperationsController::OperationFinished);
+    // The report window asks for a restore of its rows and for the stop of an operation.
+    connect(m_window.ReportWindow, &TDelListForm::RestoreRequested, this,
+            &FileOperationsController::RestoreReportRows);
+    connect(m_window.ReportWindow, &TDelListForm::StopRequested, this,
+            &FileOperationsController::StopOperation);
+    m_page.Members().SetRenamer(
+        [this](int slot, const QString& name) { RenameInPlace(slot, name); });
 }
 
 QString FileOperationsController::ShownName(const std::string& name) {
@@ -308,13 +315,13 @@ void FileOperationsController::Move() {
                             QStringLiteral("移動"))) {
         return;
     }
-    DirSelectDialog->SetDialogTitle(QStringLiteral("移動先を指定して下さい"));
-    if (UserDialogs::Exec(*DirSelectDialog) != QDialog::Accepted) {
+    m_window.FolderDialog->SetDialogTitle(QStringLiteral("移動先を指定して下さい"));
+    if (UserDialogs::Exec(*m_window.FolderDialog) != QDialog::Accepted) {
         return;
     }
     // The dialog's event loop may have run a search's hand-overs that emptied the list.
     if (ShowsMember(selected->first, selected->second)) {
-        MoveMemberFile(selected->first, selected->second, DirSelectDialog->SelectedFolder());
+        MoveMemberFile(selected->first, selected->second, m_window.FolderDialog->SelectedFolder());
     }
 }
 
@@ -349,55 +356,51 @@ void FileOperationsController::Rename() {
     }
     const auto [group, slot] = *selected;
     const QString oldName = ShownName(member->Name);
-    RenameDialog->NoticeLabel->setText(
+    m_window.RenameDialog->NoticeLabel->setText(
         QStringLiteral("'%1'の新しい名前を入力して下さい").arg(oldName));
     for (;;) {
-        RenameDialog->NewName->setText(oldName);
-        if (UserDialogs::Exec(*RenameDialog) != QDialog::Accepted) {
+        m_window.RenameDialog->NewName->setText(oldName);
+        if (UserDialogs::Exec(*m_window.RenameDialog) != QDialog::Accepted) {
             return;
         }
         // The dialog's event loop may have run a search's hand-overs that emptied the list.
         if (!ShowsMember(group, slot)) {
             return;
         }
-        if (RenameMemberFile(group, slot, RenameDialog->NewName->text()) == 0) {
+        if (RenameMemberFile(group, slot, m_window.RenameDialog->NewName->text())) {
             m_page.Members().MemberChanged(slot);
             return;
         }
+        UserDialogs::Show(m_window.Window, QMessageBox::Warning, kRenameFailed);
     }
 }
 
-int FileOperationsController::RenameMemberFile(int group, int slot, const QString& newName) {
+bool FileOperationsController::RenameMemberFile(int group, int slot, const QString& newName) {
     search::ResultMember* member = func::MemberAt(m_table, group, slot);
     if (member != nullptr && newName == ShownName(member->Name)) {
-        return 0;
+        return true;
     }
     // Bytes of the old name that the edit left alone stay as they were, shown or not.
     const std::string name = member == nullptr
                                  ? std::string()
                                  : func::EditedName(member->Name, newName.toStdU16String());
-    if (member == nullptr || func::RenameMember(*member, name)) {
-        UserDialogs::Show(m_window.Window, QMessageBox::Warning, kRenameFailed);
-        return 1;
+    return member != nullptr && !func::RenameMember(*member, name);
+}
+
+void FileOperationsController::RenameInPlace(int slot, const QString& newName) {
+    if (IsBusy() || RenameMemberFile(m_page.Members().Group(), slot, newName)) {
+        return;
     }
-    return 0;
+    // The row keeps the old name. The message waits until the list has closed the editor: a box
+    // shown now would run its event loop in the middle of the list's commit of the edit.
+    QMetaObject::invokeMethod(
+        this, [this] { UserDialogs::Show(m_window.Window, QMessageBox::Warning, kRenameFailed); },
+        Qt::QueuedConnection);
 }
 
 void FileOperationsController::EditStarted() {
     m_editing = true;
     m_page.AttachMemberMenu(false);
-}
-
-void FileOperationsController::NameEdited(int slot, QString& text) {
-    const int group = m_page.Members().Group();
-    if (!IsBusy()) {
-        RenameMemberFile(group, slot, text);
-    }
-    // The row shows the name as it is now: the new one, or the old one after a failure.
-    if (const search::ResultMember* member = func::MemberAt(m_table, group, slot)) {
-        text = ShownName(member->Name);
-    }
-    EditEnded();
 }
 
 void FileOperationsController::EditEnded() {
@@ -413,8 +416,8 @@ void FileOperationsController::ShowProperties() {
     if (path.empty()) {
         return;
     }
-    FileInfoDialog->FilePath = path;
-    UserDialogs::Exec(*FileInfoDialog);
+    m_window.InfoDialog->FilePath = path;
+    UserDialogs::Exec(*m_window.InfoDialog);
 }
 
 bool FileOperationsController::MayStartOperation() {
@@ -442,13 +445,11 @@ std::vector<int> FileOperationsController::ListedGroups() const {
 }
 
 void FileOperationsController::ShowReportWindow() {
-    if (DelListForm != nullptr) {
-        // Shown from hidden it starts a new list; already open, it keeps its rows, which may
-        // still have files to put back from the trash.
-        DelListForm->show();
-        DelListForm->raise();
-        DelListForm->ShowSummary({});
-    }
+    // Shown from hidden it starts a new list; already open, it keeps its rows, which may still
+    // have files to put back from the trash.
+    m_window.ReportWindow->show();
+    m_window.ReportWindow->raise();
+    m_window.ReportWindow->ShowSummary({});
 }
 
 void FileOperationsController::StartOperation(Operation operation, BackgroundOperation::Work work,
@@ -456,17 +457,9 @@ void FileOperationsController::StartOperation(Operation operation, BackgroundOpe
     m_operationKind = operation;
     m_progress.Set(0, 0);
     m_operation.Start(std::move(work), std::move(takeResults));
-    if (DelListForm != nullptr) {
-        DelListForm->SetBusy(true);
-    }
+    m_window.ReportWindow->SetBusy(true);
     emit BusyChanged(true);
     ShowOperationProgress();
-}
-
-void FileOperationsController::AttachReportWindow(TDelListForm& form) {
-    connect(&form, &TDelListForm::RestoreRequested, this,
-            &FileOperationsController::RestoreReportRows);
-    connect(&form, &TDelListForm::StopRequested, this, &FileOperationsController::StopOperation);
 }
 
 void FileOperationsController::StopOperation() {
@@ -516,8 +509,8 @@ void FileOperationsController::ShowOperationProgress() {
         phase = QStringLiteral("中止中");
     }
     m_window.ShowOperation(phase, progress, m_bulkProgress->CurrentPath());
-    if (DelListForm != nullptr && m_operationKind != Operation::Export) {
-        DelListForm->ShowSummary(QStringLiteral("%1 %2").arg(phase, progress));
+    if (m_operationKind != Operation::Export) {
+        m_window.ReportWindow->ShowSummary(QStringLiteral("%1 %2").arg(phase, progress));
     }
 }
 
@@ -525,15 +518,13 @@ void FileOperationsController::OperationFinished() {
     const bool stopped = m_operation.StopRequested();
     m_progress.Set(0, 0);
     m_window.ShowOperation(QString(), QString(), std::string());
-    if (DelListForm != nullptr) {
-        DelListForm->SetBusy(false);
-    }
+    m_window.ReportWindow->SetBusy(false);
     QString summary = m_finishedSummary ? m_finishedSummary() : QString();
     if (stopped) {
         summary = QStringLiteral("中止しました。") + summary;
     }
-    if (DelListForm != nullptr && m_operationKind != Operation::Export) {
-        DelListForm->ShowSummary(summary);
+    if (m_operationKind != Operation::Export) {
+        m_window.ReportWindow->ShowSummary(summary);
     }
     m_finishedSummary = nullptr;
     m_bulkProgress = std::make_shared<func::BulkProgress>();
@@ -603,9 +594,7 @@ void FileOperationsController::RunBulkAction(std::optional<platform::LinkKind> l
                     : QStringLiteral("削除 %1 ファイル、空いた容量 %2 バイト").arg(files, bytes);
     };
     StartOperation(link ? Operation::Link : Operation::Delete, std::move(work), [this, results] {
-        if (DelListForm != nullptr) {
-            DelListForm->AddReportRows(results->Rows.TakeAll());
-        }
+        m_window.ReportWindow->AddReportRows(results->Rows.TakeAll());
         ApplyWalkedGroups(results->Groups.TakeAll());
     });
 }
@@ -645,7 +634,7 @@ void FileOperationsController::PreviewBulkLinks() {
 }
 
 void FileOperationsController::RunPreview(std::optional<platform::LinkKind> link) {
-    if (m_page.Groups().Count() == 0 || DelListForm == nullptr || IsBusy()) {
+    if (m_page.Groups().Count() == 0 || IsBusy()) {
         return;
     }
     ShowReportWindow();
@@ -668,18 +657,18 @@ void FileOperationsController::RunPreview(std::optional<platform::LinkKind> link
             .arg(ByteCountText(plan->Files), ByteCountText(plan->Bytes));
     };
     StartOperation(Operation::Preview, std::move(work),
-                   [rows] { DelListForm->AddReportRows(rows->TakeAll()); });
+                   [this, rows] { m_window.ReportWindow->AddReportRows(rows->TakeAll()); });
 }
 
 void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen) {
-    if (DelListForm == nullptr || !MayStartOperation()) {
+    if (!MayStartOperation()) {
         return;
     }
     // What each row's file went through: a delete, or a replacement with a link.
     std::vector<std::pair<int, func::DeletedMember>> restores;
-    for (const int row : func::RowsToRestore(DelListForm->Rows(), chosen)) {
+    for (const int row : func::RowsToRestore(m_window.ReportWindow->Rows(), chosen)) {
         const platform::TrashedFile& trashed =
-            DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed;
+            m_window.ReportWindow->Rows()[static_cast<std::size_t>(row)].Trashed;
         const auto found = m_bulkDeleted.find(trashed.TrashedPath);
         restores.emplace_back(row, found != m_bulkDeleted.end() && found->second.Trashed == trashed
                                        ? found->second
@@ -716,15 +705,15 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
         std::vector<int> groups;
         for (const auto& [row, error] : restored) {
             if (!error) {
-                const int group =
-                    PutBackBulkDeleted(DelListForm->Rows()[static_cast<std::size_t>(row)].Trashed);
+                const int group = PutBackBulkDeleted(
+                    m_window.ReportWindow->Rows()[static_cast<std::size_t>(row)].Trashed);
                 if (group >= 0) {
                     groups.push_back(group);
                 }
             }
         }
         ShowRestoredGroups(groups);
-        DelListForm->ShowRestoreResults(restored);
+        m_window.ReportWindow->ShowRestoreResults(restored);
     });
 }
 

@@ -24,11 +24,20 @@
 class QWidget;
 class ResultsPage;
 class TDelListForm;
+class TDirSelectDialog;
+class TFileInfoDialog;
+class TRenameDialog;
 
 // What the file operations need of the window around the results page.
 struct FileOperationsWindow {
     // The parent of the messages and dialogs.
     QWidget* Window = nullptr;
+    // The dialogs of the rename, the move and the properties, and the report window of the bulk
+    // operations; the window owns them.
+    TRenameDialog* RenameDialog = nullptr;
+    TDirSelectDialog* FolderDialog = nullptr;
+    TFileInfoDialog* InfoDialog = nullptr;
+    TDelListForm* ReportWindow = nullptr;
     std::function<std::vector<std::string>()> NoDelEntries;
     // The must-not-delete entry that protects the file at a path (bytes); none when it may go.
     std::function<std::optional<std::string>(const std::string& path)> ProtectingEntry;
@@ -97,13 +106,10 @@ class FileOperationsController : public QObject {
     // Ends the running operation and waits for it, bringing nothing up to date: for the window's
     // end.
     void AbandonOperation() { m_operation.Abandon(); }
-    // Takes the report window's requests: a restore of its rows, and the stop of an operation.
-    void AttachReportWindow(TDelListForm& form);
 
-    // In-place rename of a member row: the editor has opened; it was accepted with `text`, which
-    // the row shows afterwards (a failed rename puts the old name back into it); it has closed.
+    // In-place rename of a member row: the editor has opened; it has closed. The accepted name
+    // comes through the member list's model, which has the file renamed here.
     void EditStarted();
-    void NameEdited(int slot, QString& text);
     void EditEnded();
     bool IsEditing() const { return m_editing; }
 
@@ -126,9 +132,10 @@ class FileOperationsController : public QObject {
     std::error_code DeleteMemberFile(int group, int slot);
     // Moves the member's file into `folder` (bytes) and brings its row and slot up to date.
     void MoveMemberFile(int group, int slot, const std::string& folder);
-    // Renames the member's file: 0 when its row may show `newName`, 1 when the rename failed (the
-    // message has been shown). Never replaces an existing file.
-    int RenameMemberFile(int group, int slot, const QString& newName);
+    // Renames the member's file; false when the rename failed. Never replaces an existing file.
+    bool RenameMemberFile(int group, int slot, const QString& newName);
+    // The member list's in-place rename: a failure is told once the editor has closed.
+    void RenameInPlace(int slot, const QString& newName);
     // Moves one file to the trash through the file actions. The single and the bulk delete both
     // use it.
     platform::TrashResult DeletePath(const std::string& path);

@@ -1,10 +1,11 @@
-// Program start: reads the command line, creates the seven windows, adds the folders given as
+// Program start: reads the command line, creates the main window, adds the folders given as
 // search targets, shows the main window and runs until it closes.
 
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,6 @@
 #include "main/command_line.h"
 #include "main/main_form.h"
 #include "main/program_info.h"
-#include "main/program_windows.h"
 #include "main/qt_texts.h"
 #include "platform/open_files.h"
 
@@ -78,18 +78,20 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.dopplet.Dopplet"));
     app.setQuitOnLastWindowClosed(false);
     InstallJapaneseQtTexts(app);
+    // The window and its dialogs; destroyed once any running search has ended.
+    std::unique_ptr<TMainForm> window;
     try {
-        CreateProgramWindows();
-        QObject::connect(MainForm, &TMainForm::Closed, &app, &QCoreApplication::quit,
+        window = std::make_unique<TMainForm>();
+        QObject::connect(window.get(), &TMainForm::Closed, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         if (!arguments.Folders.empty()) {
-            MainForm->AddTargets(arguments.Folders);
+            window->AddTargets(arguments.Folders);
         }
-        MainForm->show();
+        window->show();
         app.exec();
     } catch (const std::exception& error) {
         UserDialogs::Show(nullptr, QMessageBox::Critical, QString::fromLocal8Bit(error.what()));
     }
-    DestroyProgramWindows();
+    window.reset();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
@@ -21,7 +22,11 @@
 #include <cstdint>
 
 #include "dialogs/About.h"
+#include "dialogs/Delform.h"
+#include "dialogs/Dirselect.h"
+#include "dialogs/Fileinfo.h"
 #include "dialogs/Opt_dialog.h"
+#include "dialogs/Rename_dialog.h"
 #include "dialogs/Skipped_list.h"
 #include "dialogs/path_text.h"
 #include "dialogs/placed_label.h"
@@ -46,8 +51,6 @@
 #include "main/settings_io.h"
 #include "main/targets_page.h"
 #include "main/window_parts.h"
-
-TMainForm* MainForm = nullptr;
 
 namespace {
 
@@ -77,6 +80,10 @@ TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent),
       m_results(std::make_unique<search::ResultTable>()),
       m_jobs(new SearchJobs(this)) {
+    // The program keeps nothing but its own settings file. Qt's file dialog (the report's save
+    // dialog) would keep a history in QtProject.conf under the user's configuration folder; its
+    // settings go to a place where nothing can be written instead.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     connect(m_jobs, &SearchJobs::Ended, this, &TMainForm::OnSearchEnded);
     setWindowTitle(QStringLiteral("DoppletSearcher"));
     setWindowFlags(kMainWindowFrame);
@@ -95,6 +102,10 @@ TMainForm::TMainForm(QWidget* parent)
     layout->addWidget(Panel1);
     setCentralWidget(central);
 
+    // The dialogs of the window's own commands; the file commands' dialogs go to the file
+    // operations with the results page.
+    m_aboutBox = new TAboutBox(this);
+    m_optionsDialog = new TOptSettingForm(this);
     BuildResultsPage();
     BuildTargetsPage();
     BuildNoDeletePage();
@@ -110,8 +121,6 @@ TMainForm::TMainForm(QWidget* parent)
 
     LoadSettings();
     PageControl->installEventFilter(this);
-    m_resultsPage->MemberView()->viewport()->installEventFilter(this);
-    FormPaint();
     ShowResultCount();
 }
 
@@ -122,9 +131,6 @@ TMainForm::~TMainForm() {
     m_fileOperations->AbandonOperation();
     // The page's lists read the result table, which goes before the window's children do.
     m_resultsPage->Clear();
-    if (MainForm == this) {
-        MainForm = nullptr;
-    }
 }
 
 void TMainForm::BuildMenus() {
@@ -218,6 +224,10 @@ void TMainForm::BuildResultsPage() {
 
     FileOperationsWindow window;
     window.Window = this;
+    window.RenameDialog = new TRenameDialog(this);
+    window.FolderDialog = new TDirSelectDialog(this);
+    window.InfoDialog = new TFileInfoDialog(this);
+    window.ReportWindow = new TDelListForm(this);
     window.NoDelEntries = [this] { return NoDelEntries(); };
     window.ProtectingEntry = [this](const std::string& path) {
         return m_noDeletePage->ProtectingEntry(path);
@@ -275,7 +285,6 @@ void TMainForm::ConnectResultsPage() {
             &TMainForm::SameListSelectItem);
     connect(&page->Groups(), &GroupListModel::SurplusBytesChanged, this,
             &TMainForm::ShowSurplusBytes);
-    connect(page, &ResultsPage::MembersShown, this, &TMainForm::FormPaint);
     connect(m_fileOperations, &FileOperationsController::UndoAvailable, MenuUndo,
             &QAction::setEnabled);
     connect(m_fileOperations, &FileOperationsController::BusyChanged, this,
@@ -351,9 +360,6 @@ void TMainForm::EnableSearchCommands() {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == PageControl && event->type() == QEvent::Resize) {
         FormResize();
-    } else if (watched == m_resultsPage->MemberView()->viewport() &&
-               event->type() == QEvent::Paint) {
-        DetailListCustomDraw();
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -367,42 +373,40 @@ void TMainForm::MenuOptSetClick() {
     if (m_fileOperations->IsBusy()) {
         return;
     }
-    OptSettingForm->SPriority->SetItemIndex(TOptSettingForm::PriorityItemOf(PriorityClass));
-    OptSettingForm->SearchMode->SetItemIndex(CompareModeSetting);
-    OptSettingForm->FilterBox->SetFilter(SearchFilterSetting);
-    OptSettingForm->KeepChoice->SetItemIndex(static_cast<int>(KeepRuleSetting));
-    OptSettingForm->LinkChoice->SetItemIndex(static_cast<int>(LinkKindSetting));
-    if (UserDialogs::Exec(*OptSettingForm) != QDialog::Accepted) {
+    m_optionsDialog->SPriority->SetItemIndex(TOptSettingForm::PriorityItemOf(PriorityClass));
+    m_optionsDialog->SearchMode->SetItemIndex(CompareModeSetting);
+    m_optionsDialog->FilterBox->SetFilter(SearchFilterSetting);
+    m_optionsDialog->KeepChoice->SetItemIndex(static_cast<int>(KeepRuleSetting));
+    m_optionsDialog->LinkChoice->SetItemIndex(static_cast<int>(LinkKindSetting));
+    if (UserDialogs::Exec(*m_optionsDialog) != QDialog::Accepted) {
         return;
     }
     PriorityClass =
-        TOptSettingForm::PriorityClassOf(OptSettingForm->SPriority->ItemIndex(), PriorityClass);
-    SearchFilterSetting = OptSettingForm->FilterBox->Filter();
-    KeepRuleSetting = func::KeepRuleOf(OptSettingForm->KeepChoice->ItemIndex());
-    LinkKindSetting = LinkKindOf(OptSettingForm->LinkChoice->ItemIndex());
+        TOptSettingForm::PriorityClassOf(m_optionsDialog->SPriority->ItemIndex(), PriorityClass);
+    SearchFilterSetting = m_optionsDialog->FilterBox->Filter();
+    KeepRuleSetting = func::KeepRuleOf(m_optionsDialog->KeepChoice->ItemIndex());
+    LinkKindSetting = LinkKindOf(m_optionsDialog->LinkChoice->ItemIndex());
     MarkKeptMembers();
-    const int mode = OptSettingForm->SearchMode->ItemIndex();
+    const auto mode = static_cast<search::CompareMode>(m_optionsDialog->SearchMode->ItemIndex());
     if (mode == CompareModeSetting) {
         return;
     }
-    m_resultsPage->SizeLabel()->clear();
     CompareModeSetting = mode;
-    FormPaint();
-    update();
+    m_resultsPage->ShowCompareMode(mode);
     ForgetDeletedRows();
     m_resultsPage->Clear();
     ShowResultCount();
 }
 
 void TMainForm::MenuAboutClick() {
-    AboutBox->ProductName->setText(QStringLiteral("Dopplet"));
-    AboutBox->Version->setText(QStringLiteral(DOPPLET_VERSION));
-    AboutBox->Copyright->setText(QStringLiteral(DOPPLET_RIGHTS));
+    m_aboutBox->ProductName->setText(QStringLiteral("Dopplet"));
+    m_aboutBox->Version->setText(QStringLiteral(DOPPLET_VERSION));
+    m_aboutBox->Copyright->setText(QStringLiteral(DOPPLET_RIGHTS));
     const QString readme = QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
                                            QStringLiteral(DOPPLET_README_FROM_PROGRAM));
-    AboutBox->OtherInfo->setText(QStringLiteral("サポートページ\r\n") +
-                                 QUrl::fromLocalFile(readme).toString());
-    UserDialogs::Exec(*AboutBox);
+    m_aboutBox->OtherInfo->setText(QStringLiteral("サポートページ\r\n") +
+                                   QUrl::fromLocalFile(readme).toString());
+    UserDialogs::Exec(*m_aboutBox);
 }
 
 void TMainForm::ExitButtonClick() {
@@ -441,7 +445,9 @@ void TMainForm::LoadSettings() {
     m_settingsFileState = loaded.State;
     const func::Settings& settings = loaded.Values;
     PlaceWindow(*this, settings);
-    SetOptions({settings.PriorityClass, settings.CompareModeSetting, settings.Filter,
+    // A stored mode that the program does not know is kept as it is.
+    SetOptions({settings.PriorityClass,
+                static_cast<search::CompareMode>(settings.CompareModeSetting), settings.Filter,
                 func::KeepRuleOf(settings.KeepRuleSetting), LinkKindOf(settings.LinkKindSetting)});
     SetNoDelEntries(settings.NoDelList);
     TidyNoDelList();
@@ -517,6 +523,7 @@ WindowOptions TMainForm::Options() const {
 void TMainForm::SetOptions(const WindowOptions& options) {
     PriorityClass = options.PriorityClass;
     CompareModeSetting = options.CompareMode;
+    m_resultsPage->ShowCompareMode(CompareModeSetting);
     SearchFilterSetting = options.Filter;
     KeepRuleSetting = options.Keep;
     LinkKindSetting = options.Link;
@@ -570,10 +577,6 @@ void TMainForm::DetailListEditing() {
     m_fileOperations->EditStarted();
 }
 
-void TMainForm::DetailListEdited(int slot, QString& text) {
-    m_fileOperations->NameEdited(slot, text);
-}
-
 void TMainForm::EndInPlaceEdit() {
     m_fileOperations->EditEnded();
 }
@@ -592,8 +595,8 @@ void TMainForm::ShowResultCount() {
 void TMainForm::ShowSurplusBytes() {
     // In the name modes the copies of a group need not hold the same bytes. While a search runs,
     // the bar's room goes to the path that it is at.
-    const bool shown =
-        CompareModeSetting == 0 && !IsSearching() && m_resultsPage->Groups().Count() > 0;
+    const bool shown = CompareModeSetting == search::kCompareContent && !IsSearching() &&
+                       m_resultsPage->Groups().Count() > 0;
     m_statusBar->ShowSurplus(shown ? QStringLiteral("余分なコピー %1 バイト")
                                          .arg(ByteCountText(m_resultsPage->Groups().SurplusBytes()))
                                    : QString());
@@ -611,21 +614,6 @@ void TMainForm::SameListSelectItem() {
 
 void TMainForm::MarkKeptMembers() {
     m_resultsPage->Shown().MarkKeptMembers();
-}
-
-void TMainForm::paintEvent(QPaintEvent* event) {
-    FormPaint();
-    QMainWindow::paintEvent(event);
-}
-
-void TMainForm::FormPaint() {
-    // The window repaints after a selection; its layout pass empties the size label again in the
-    // name modes.
-    m_resultsPage->ShowCompareMode(CompareModeSetting);
-}
-
-void TMainForm::DetailListCustomDraw() {
-    m_resultsPage->KeepMemberColumnsOf(CompareModeSetting);
 }
 
 void TMainForm::SStatusBarDrawPanel(QPainter& painter, const QRect& rect) {

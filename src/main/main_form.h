@@ -19,6 +19,8 @@ class NoDeletePage;
 class MainStatusBar;
 class TargetsPage;
 class TSkippedListForm;
+class TAboutBox;
+class TOptSettingForm;
 class QAction;
 class QFrame;
 class QMenu;
@@ -44,8 +46,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     // The search started last; only its SearchSignal outlives the job.
     std::shared_ptr<search::SearchSignal> SearchJob;
 
-    // What the options dialog chose; SetOptions takes effect with the next search (the lists
-    // show a new compare mode after FormPaint).
+    // What the options dialog chose; SetOptions takes effect with the next search, and the lists
+    // take the layout of its compare mode at once.
     WindowOptions Options() const;
     void SetOptions(const WindowOptions& options);
     // The settings file that the window read and writes back when it closes.
@@ -90,10 +92,9 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     void MenuUndoClick();
     // Replaces what the window does to files (the real file system by default).
     void SetFileActions(func::FileActions actions);
-    // In-place rename of a member row: the editor opens, is accepted with `text` (which the row
-    // shows afterwards; a failed rename puts the old name back into it), or is closed.
+    // In-place rename of a member row: the editor opens, or is closed. The accepted name goes
+    // through the member list's model.
     void DetailListEditing();
-    void DetailListEdited(int slot, QString& text);
     void EndInPlaceEdit();
     void DetailListKeyDown(int key);
 
@@ -105,8 +106,6 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     // Shows in bold on a coloured ground the member rows of the files that the bulk delete would
     // keep, under the keep rule and the must-not-delete list as they are now.
     void MarkKeptMembers();
-    void FormPaint();
-    void DetailListCustomDraw();
     void SStatusBarDrawPanel(QPainter& painter, const QRect& rect);
     void FormResize();
 
@@ -152,7 +151,6 @@ class TMainForm : public QMainWindow, public search::SearchHost {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -169,6 +167,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     MainStatusBar* m_statusBar;
     // The list of the paths that the last search could not look at; made when first opened.
     TSkippedListForm* SkippedList = nullptr;
+    TAboutBox* m_aboutBox = nullptr;
+    TOptSettingForm* m_optionsDialog = nullptr;
 
     // Menus other than the file commands.
     QMenu* MenuFile;
@@ -183,7 +183,7 @@ class TMainForm : public QMainWindow, public search::SearchHost {
 
     std::string IniFileName;
     std::int32_t PriorityClass = 32;
-    std::int32_t CompareModeSetting = 0;
+    search::CompareMode CompareModeSetting = search::kCompareContent;
     // Which files the next search leaves out; chosen in the options dialog.
     func::SearchFilterSettings SearchFilterSetting;
     // Which copy the bulk delete keeps where the must-not-delete list protects none.
@@ -256,5 +256,3 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     std::vector<int> m_pendingGroups;
     QTimer* m_rowFlush = nullptr;
 };
-
-extern TMainForm* MainForm;

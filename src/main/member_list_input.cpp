@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -14,8 +13,8 @@ namespace {
 
 constexpr int kNameColumn = MemberListModel::kNameColumn;
 
-// Opens editors on the file name only, and tells the file operations when an in-place edit begins,
-// is accepted and ends. Draws the cells as the list's own delegate does.
+// Opens editors on the file name only, and tells the file operations when an in-place edit begins
+// and ends; the accepted name goes to the model. Draws the cells as the list's own delegate does.
 class NameEditDelegate : public QStyledItemDelegate {
   public:
     NameEditDelegate(FileOperationsController& operations, QTreeView* list)
@@ -42,20 +41,12 @@ class NameEditDelegate : public QStyledItemDelegate {
     // From now on an editor that closes renames nothing and tells the file operations nothing.
     void Drop() { m_dropped = true; }
 
+    // The model renames the file; a closed window's editor renames nothing.
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        if (m_dropped) {
-            return;
+        if (!m_dropped) {
+            QStyledItemDelegate::setModelData(editor, model, index);
         }
-        const auto* line = qobject_cast<QLineEdit*>(editor);
-        if (line == nullptr || !index.isValid()) {
-            return;
-        }
-        QString text = line->text();
-        // The rename may show a message box; the list has taken its watch off the editor
-        // meanwhile, so losing the focus to the box does not commit the edit a second time.
-        m_operations.NameEdited(index.data(MemberListModel::kSlotRole).toInt(), text);
-        model->setData(index, text, Qt::EditRole);
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {

@@ -118,11 +118,14 @@ Qt::ItemFlags MemberListModel::flags(const QModelIndex& index) const {
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 
-bool MemberListModel::setData(const QModelIndex& index, const QVariant& /*value*/, int role) {
-    if (!index.isValid() || index.row() >= Count() || role != Qt::EditRole) {
+bool MemberListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= Count() || index.column() != kNameColumn ||
+        role != Qt::EditRole || !m_rename) {
         return false;
     }
-    MemberChanged(SlotAt(index.row()));
+    const int slot = SlotAt(index.row());
+    m_rename(slot, value.toString());
+    MemberChanged(slot);
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "search/result_table.h"
@@ -30,9 +32,13 @@ class MemberListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // An accepted edit of a name: the rename has been done (or refused) by then; the row shows
-    // the member's name as it is and takes its place in the order.
+    // An accepted edit of a name: renames the member's file through the renamer; the row then
+    // shows the member's name as it is (the new one, or the old one when the rename failed) and
+    // takes its place in the order. False for any other cell or role, or without a renamer.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // What renames the file of the member in `slot` of the shown group to an edited name.
+    using Renamer = std::function<void(int slot, const QString& name)>;
+    void SetRenamer(Renamer renamer) { m_rename = std::move(renamer); }
 
     // Shows the group's present members; `sizes` by slot, empty where the file is no regular file.
     void Show(int group, const std::vector<QString>& sizes);
@@ -71,4 +77,5 @@ class MemberListModel : public QAbstractTableModel {
     int m_group = -1;
     std::vector<Row> m_rows;
     std::vector<int> m_rowOfSlot;
+    Renamer m_rename;
 };

@@ -44,7 +44,10 @@ ResultsPage::~ResultsPage() = default;
 
 void ResultsPage::ShowMembersOf(int group) {
     m_shown->Show(group);
-    emit MembersShown();
+    // Only the content mode has one size for the whole group.
+    if (m_mode != search::kCompareContent) {
+        m_sizeLabel->clear();
+    }
 }
 
 void ResultsPage::ShowSelectedGroup() {
@@ -95,6 +98,10 @@ void ResultsPage::BuildLists() {
     m_memberView->header()->moveSection(MemberListModel::kContentColumn, 1);
     m_memberView->header()->setSectionsClickable(false);
     m_memberView->header()->setSortIndicatorShown(false);
+    // In the content mode every member has the group's size, shown once above the list, and the
+    // group's bytes.
+    m_memberView->setColumnHidden(MemberListModel::kSizeColumn, true);
+    m_memberView->setColumnHidden(MemberListModel::kContentColumn, true);
     m_memberView->setContextMenuPolicy(Qt::CustomContextMenu);
     m_memberView->addActions(m_memberActions);
     connect(m_memberView, &QWidget::customContextMenuRequested, this,
@@ -216,37 +223,27 @@ void ResultsPage::SortGroupsBy(int column) {
     m_groupView->header()->setSortIndicator(column, m_sortOrder);
 }
 
-void ResultsPage::ShowCompareMode(int mode) {
-    const bool surplusHidden = mode != 0;
-    if (surplusHidden != m_groupView->isColumnHidden(GroupListModel::kSurplusColumn)) {
-        m_groupView->setColumnHidden(GroupListModel::kSurplusColumn, surplusHidden);
-        // The group list gives its room for the column to the member list, or takes it back.
-        QList<int> sizes = m_splitter->sizes();
-        const int shift = surplusHidden ? -kSurplusColumnWidth : kSurplusColumnWidth;
-        if (sizes.size() == 2 && sizes[0] + shift > 0 && sizes[1] - shift > 0) {
-            m_splitter->setSizes({sizes[0] + shift, sizes[1] - shift});
-        }
+void ResultsPage::ShowCompareMode(search::CompareMode mode) {
+    const bool content = mode == search::kCompareContent;
+    if (content == (m_mode == search::kCompareContent)) {
+        m_mode = mode;
+        return;
     }
-    if (mode == 0) {
-        m_sizeLabel->setFixedHeight(std::max(12, TextLineHeight(m_sizeLabel->font())));
-        m_sizeLabel->show();
-        KeepMemberColumnsOf(mode);
-    } else {
-        m_sizeLabel->clear();
-        m_sizeLabel->setFixedHeight(0);
-        m_sizeLabel->hide();
+    m_mode = mode;
+    m_groupView->setColumnHidden(GroupListModel::kSurplusColumn, !content);
+    // The group list gives its room for the surplus column to the member list, or takes it back.
+    const QList<int> sizes = m_splitter->sizes();
+    const int shift = content ? kSurplusColumnWidth : -kSurplusColumnWidth;
+    if (sizes.size() == 2 && sizes[0] + shift > 0 && sizes[1] - shift > 0) {
+        m_splitter->setSizes({sizes[0] + shift, sizes[1] - shift});
+    }
+    m_sizeLabel->clear();
+    m_sizeLabel->setVisible(content);
+    m_memberView->setColumnHidden(MemberListModel::kSizeColumn, content);
+    m_memberView->setColumnHidden(MemberListModel::kContentColumn, content);
+    if (!content) {
         m_memberView->setColumnWidth(MemberListModel::kSizeColumn, kSizeColumnWidth);
         m_memberView->setColumnWidth(MemberListModel::kContentColumn, kContentColumnWidth);
-    }
-}
-
-void ResultsPage::KeepMemberColumnsOf(int mode) {
-    // In the content mode every member has the group's size, shown once above the list, and the
-    // group's bytes: a size or content column that the user dragged open closes again.
-    for (const int column : {MemberListModel::kSizeColumn, MemberListModel::kContentColumn}) {
-        if (mode == 0 && m_memberView->columnWidth(column) != 0) {
-            m_memberView->setColumnWidth(column, 0);
-        }
     }
 }
 

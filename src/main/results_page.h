@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "main/shown_group.h"
+#include "search/compare_mode.h"
 #include "search/result_table.h"
 
 class GroupListModel;
@@ -50,17 +51,14 @@ class ResultsPage : public QWidget {
     // Sorts the group list by the column: ascending, or reversed when it was sorted by it already.
     void SortGroupsBy(int column);
     // The layout of a compare mode: in the content mode the file size above the member list, the
-    // surplus column of the group list, and no size or content column in the member list.
-    void ShowCompareMode(int mode);
-    // Closes again a size or content column that the user dragged open in the content mode.
-    void KeepMemberColumnsOf(int mode);
+    // surplus column of the group list, and no size or content column in the member list. Done
+    // when the mode changes; the page starts in the content mode's layout.
+    void ShowCompareMode(search::CompareMode mode);
     // While a name is edited in place the context menu and its keys are off.
     void AttachMemberMenu(bool attached);
     void PopUpMemberMenu(const QPoint& position);
 
   signals:
-    // The member list shows another group, or the same one anew.
-    void MembersShown();
     void OpenRequested();
     void RenameRequested();
     void MoveRequested();
@@ -84,6 +82,7 @@ class ResultsPage : public QWidget {
     QMenu* m_memberMenu = nullptr;
     std::unique_ptr<ShownGroup> m_shown;
     QList<QAction*> m_memberActions;
+    search::CompareMode m_mode = search::kCompareContent;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -30,7 +30,6 @@
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/results_page.h"
 #include "platform/file_stamp.h"
 #include "platform/trash.h"
@@ -41,7 +40,8 @@ namespace {
 const QString kQuestion =
     QStringLiteral("内容の一致したファイルを一つだけ残して削除します。よろしいですか？");
 const QString kLinkQuestion = QStringLiteral(
-    "内容の一致したファイルを一つだけ残し、残りをそのファイルへのリンクに置き換えます。よろしいですか？");
+    "内容の一致したファイルを一つだけ残し、残りをそのファイルへのリンクに置き換えます。よろしいです"
+    "か？");
 const QString kKept = QStringLiteral("削除しません");
 const QString kDeleted = QStringLiteral("削除");
 const QString kFailed = QStringLiteral("削除失敗");
@@ -66,9 +66,10 @@ FileState StateOf(const QString& path) {
 
 using Report = QList<QPair<QString, QString>>;
 
-Report ReportRows() {
+// The rows of the report window of `window`.
+Report ReportRows(const QObject* window) {
     Report rows;
-    const QAbstractItemModel* list = DelListForm->ProgressList->model();
+    const QAbstractItemModel* list = Owned<TDelListForm>(window)->ProgressList->model();
     for (int i = 0; i < list->rowCount(); ++i) {
         rows << qMakePair(list->index(i, 0).data().toString(), list->index(i, 1).data().toString());
     }
@@ -141,6 +142,7 @@ class BulkDeleteTest : public QObject {
     bool OperationEnds() {
         return QTest::qWaitFor([this] { return !m_window->FileOperations().IsBusy(); }, 20000);
     }
+    TDelListForm* ReportWindow() const { return Owned<TDelListForm>(m_window); }
     QPushButton* Button(const char* name) {
         return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
@@ -166,14 +168,13 @@ void BulkDeleteTest::init() {
     QDir(m_home.path() + "/data/Trash").removeRecursively();
     m_messages.clear();
     AnswerQuestion(QMessageBox::Yes);
-    CreateProgramWindows();
-    m_window = MainForm;
+    m_window = new TMainForm;
     m_window->show();
     m_groups = 0;
 }
 
 void BulkDeleteTest::cleanup() {
-    DestroyProgramWindows();
+    delete m_window;
     m_window = nullptr;
     UserDialogs::SetAnswerer({});
     m_tree.reset();
@@ -184,7 +185,7 @@ void BulkDeleteTest::AnswerQuestion(QMessageBox::StandardButton answer) {
                                  -> std::optional<QMessageBox::StandardButton> {
         m_messages << request.Text;
         return request.Text == kQuestion || request.Text == kLinkQuestion ? answer
-                                                                           : QMessageBox::Ok;
+                                                                          : QMessageBox::Ok;
     });
 }
 
@@ -232,7 +233,7 @@ void BulkDeleteTest::NoGroupRowsAsksNothing() {
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
     QVERIFY(m_messages.isEmpty());
-    QVERIFY(!DelListForm->isVisible());
+    QVERIFY(!ReportWindow()->isVisible());
 }
 
 void BulkDeleteTest::AnsweringNoChangesNothing() {
@@ -248,7 +249,7 @@ void BulkDeleteTest::AnsweringNoChangesNothing() {
     QCOMPARE(Page().Members().Count(), 2);
     QCOMPARE(Page().Groups().Count(), 1);
     QVERIFY(QFile::exists(Path("a/one.txt")) && QFile::exists(Path("b/two.txt")));
-    QVERIFY(!DelListForm->isVisible());
+    QVERIFY(!ReportWindow()->isVisible());
 }
 
 void BulkDeleteTest::ThreeCopiesKeepTheFirst() {
@@ -260,13 +261,13 @@ void BulkDeleteTest::ThreeCopiesKeepTheFirst() {
     QVERIFY(OperationEnds());
 
     QCOMPARE(m_messages, QStringList{kQuestion});
-    QVERIFY(DelListForm->isVisible());
+    QVERIFY(ReportWindow()->isVisible());
     const Report expected{{Upper("b/Keep.txt"), kKept},
                           {Upper("a/Copy1.txt"), kKept},
                           {Upper("a/copy2.txt"), kKept},
                           {Path("a/Copy1.txt"), kDeleted},
                           {Path("a/copy2.txt"), kDeleted}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("b/Keep.txt")));
     QVERIFY(!QFile::exists(Path("a/Copy1.txt")) && !QFile::exists(Path("a/copy2.txt")));
     QCOMPARE(Trashed(), (QStringList{"Copy1.txt", "copy2.txt"}));
@@ -290,7 +291,7 @@ void BulkDeleteTest::ProtectedCopiesStayAndTheRowKeepsItsCount() {
                           {Upper("keep/x.dat"), kKept},
                           {Upper("keepsake/x.dat"), kKept},
                           {Path("other/x.dat"), kDeleted}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("keep/x.dat")) && QFile::exists(Path("keepsake/x.dat")));
     QCOMPARE(Column(Page().Groups(), 1), QStringList{"2"});
     QCOMPARE(Page().Groups().headerData(0, Qt::Horizontal).toString(),
@@ -309,7 +310,7 @@ void BulkDeleteTest::AllProtectedDeletesNothing() {
     QVERIFY(OperationEnds());
 
     const Report expected{{Upper("one/a.bak"), kKept}, {Upper("Bakery/a.txt"), kKept}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("one/a.bak")) && QFile::exists(Path("Bakery/a.txt")));
     QCOMPARE(Column(Page().Groups(), 1), QStringList{"2"});
     QVERIFY(Trashed().isEmpty());
@@ -336,10 +337,10 @@ void BulkDeleteTest::FailedDeleteIsReportedAndStaysListed() {
                           {Upper("c/gone.txt"), kKept},
                           {Path("b/locked.txt"), kFailed},
                           {Path("c/gone.txt"), kDeleted}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("b/locked.txt")));
     QCOMPARE(Trashed(), QStringList{"gone.txt"});
-    QCOMPARE(DelListForm->SummaryLabel->text(),
+    QCOMPARE(ReportWindow()->SummaryLabel->text(),
              QStringLiteral("削除 1 ファイル、空いた容量 6 バイト"));
     // The file that stayed on disk is counted and listed, where the user may try again.
     QCOMPARE(Column(Page().Groups(), 1), QStringList{"2"});
@@ -366,7 +367,7 @@ void BulkDeleteTest::VanishedKeeperSparesTheGroup() {
                           {Upper("c/copy.txt"), kKept},
                           {Path("b/copy.txt"), kFailed},
                           {Path("c/copy.txt"), kFailed}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("b/copy.txt")) && QFile::exists(Path("c/copy.txt")));
     QVERIFY(Trashed().isEmpty());
 }
@@ -383,7 +384,7 @@ void BulkDeleteTest::ChangedCopyIsNotDeleted() {
                           {Upper("c/copy.txt"), kKept},
                           {Path("b/changed.txt"), kFailed},
                           {Path("c/copy.txt"), kDeleted}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(QFile::exists(Path("b/changed.txt")));
     QCOMPARE(Trashed(), QStringList{"copy.txt"});
 }
@@ -405,7 +406,7 @@ void BulkDeleteTest::RemovedRowsWalkTheRowBeforeAgain() {
     expected << qMakePair(Upper("c/c1"), kKept) << qMakePair(Upper("c/c2"), kKept)
              << qMakePair(Path("c/c2"), kDeleted);
     expected << a;  // and again after C's row went
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QCOMPARE(Column(Page().Groups(), 0), QStringList{"a1"});
     QCOMPARE(Page().Groups().headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("検索結果 1件"));
@@ -416,23 +417,23 @@ void BulkDeleteTest::ReportKeepsRowsWhileOpenAndStartsAnewWhenShown() {
     AddGroup({"a/1", "a/2"}, "first");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
-    QCOMPARE(ReportRows().size(), 3);
+    QCOMPARE(ReportRows(m_window).size(), 3);
 
     // Still open: the next walk appends.
     AddGroup({"b/1", "b/2"}, "second");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
-    QCOMPARE(ReportRows().size(), 6);
+    QCOMPARE(ReportRows(m_window).size(), 6);
 
     // Closed with "終了": the rows stay until the window is shown again.
-    DelListForm->ProgressExit->trigger();
-    QVERIFY(!DelListForm->isVisible());
-    QCOMPARE(ReportRows().size(), 6);
+    ReportWindow()->ProgressExit->trigger();
+    QVERIFY(!ReportWindow()->isVisible());
+    QCOMPARE(ReportRows(m_window).size(), 6);
     AddGroup({"c/1", "c/2"}, "third");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
     const Report expected{{Upper("c/1"), kKept}, {Upper("c/2"), kKept}, {Path("c/2"), kDeleted}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
 }
 
 void BulkDeleteTest::AddGroupsAndHoldADelete(int groups, int held) {
@@ -479,8 +480,8 @@ void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
     // The window goes on while the walk waits in its tenth delete: it shows the rows of the
     // nine files done and how far it has come, and takes commands.
     QTRY_COMPARE(m_deletesBegun.load(), kHeld);
-    const auto deletedRows = [] {
-        const Report rows = ReportRows();
+    const auto deletedRows = [this] {
+        const Report rows = ReportRows(m_window);
         return std::count_if(rows.begin(), rows.end(),
                              [](const auto& row) { return row.second == kDeleted; });
     };
@@ -488,20 +489,20 @@ void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
     QTRY_COMPARE(Page().Groups().Count(), kGroups - (kHeld - 1));
     QVERIFY(m_window->FileOperations().IsBusy());
     QCOMPARE(Named<QLabel>(m_window, "StatusPanel1")->text(), QStringLiteral("削除中"));
-    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("削除中 ")));
+    QVERIFY(ReportWindow()->SummaryLabel->text().startsWith(QStringLiteral("削除中 ")));
     QVERIFY(!Button("SearchButton")->isEnabled());
     m_window->SearchButtonClick();
     QVERIFY(!m_window->IsSearching());
     if (stop == "abort button") {
-        DelListForm->findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
+        ReportWindow()->findChild<QPushButton*>(QStringLiteral("AbortButton"))->click();
     } else if (stop == "stop button") {
         Button("StopButton")->click();
     } else if (stop == "escape in report") {
-        DelListForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(DelListForm));
-        QTest::keyClick(DelListForm, Qt::Key_Escape);
+        ReportWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ReportWindow()));
+        QTest::keyClick(ReportWindow(), Qt::Key_Escape);
     } else {
-        DelListForm->close();
+        ReportWindow()->close();
         m_window->activateWindow();
         QTRY_VERIFY(m_window->isActiveWindow());
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -513,7 +514,7 @@ void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
     QCOMPARE(m_deletesBegun.load(), kHeld);
     QCOMPARE(Trashed().size(), kHeld);
     QStringList deleted;
-    for (const auto& [path, status] : ReportRows()) {
+    for (const auto& [path, status] : ReportRows(m_window)) {
         if (status == kDeleted) {
             deleted << path;
         }
@@ -527,15 +528,16 @@ void BulkDeleteTest::StoppedHalfwayReportsWhatItDidAndUndoesExactlyThat() {
     }
     QCOMPARE(Page().Groups().Count(), kGroups - kHeld);
     QCOMPARE(Page().Groups().GroupAt(0), kHeld);
-    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("中止しました。削除 10 ")));
+    QVERIFY(
+        ReportWindow()->SummaryLabel->text().startsWith(QStringLiteral("中止しました。削除 10 ")));
     QVERIFY(Button("SearchButton")->isEnabled());
 
     // Undo puts back exactly those, and their groups come back into the list.
-    DelListForm->ProgressList->clearSelection();
-    DelListForm->ListRestore->trigger();
+    ReportWindow()->ProgressList->clearSelection();
+    ReportWindow()->ListRestore->trigger();
     QVERIFY(OperationEnds());
     QVERIFY(Trashed().isEmpty());
-    QCOMPARE(DelListForm->SummaryLabel->text(), QStringLiteral("復元 10 ファイル"));
+    QCOMPARE(ReportWindow()->SummaryLabel->text(), QStringLiteral("復元 10 ファイル"));
     for (int group = 0; group < kGroups; ++group) {
         QVERIFY(QFile::exists(
             Path(QStringLiteral("g%1/copy.txt").arg(group, 2, 10, QLatin1Char('0')))));
@@ -596,21 +598,22 @@ void BulkDeleteTest::BulkLinksReplaceTheCopiesAndTheReportUndoesThem() {
                           {Upper("c/copy.txt"), kKept},
                           {Path("b/copy.txt"), linked},
                           {Path("c/copy.txt"), linked}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     // Every path stays, one file under three names; the copies' own files wait in the trash.
     QCOMPARE(inode("b/copy.txt"), inode("a/keep.txt"));
     QCOMPARE(inode("c/copy.txt"), inode("a/keep.txt"));
     QCOMPARE(StateOf(Path("c/copy.txt")).Bytes, QByteArray("linked contents"));
     QCOMPARE(Trashed().size(), 2);
     QCOMPARE(Page().Groups().Count(), 0);
-    QVERIFY(DelListForm->SummaryLabel->text().startsWith(QStringLiteral("リンクに置換 2 ファイル")));
+    QVERIFY(
+        ReportWindow()->SummaryLabel->text().startsWith(QStringLiteral("リンクに置換 2 ファイル")));
 
     // Undo: the links go and the copies come back as files of their own.
-    DelListForm->ProgressList->clearSelection();
-    DelListForm->ListRestore->trigger();
+    ReportWindow()->ProgressList->clearSelection();
+    ReportWindow()->ListRestore->trigger();
     QVERIFY(OperationEnds());
-    QCOMPARE(ReportRows().at(3).second, kRestored);
-    QCOMPARE(ReportRows().at(4).second, kRestored);
+    QCOMPARE(ReportRows(m_window).at(3).second, kRestored);
+    QCOMPARE(ReportRows(m_window).at(4).second, kRestored);
     QVERIFY(Trashed().isEmpty());
     QCOMPARE(inode("b/copy.txt"), before);
     QVERIFY(inode("c/copy.txt") != inode("a/keep.txt"));
@@ -638,7 +641,7 @@ void BulkDeleteTest::RefusedWhileASearchRuns() {
     QCOMPARE(m_messages, (QStringList{QStringLiteral("検索中はまとめて削除出来ません"),
                                       QStringLiteral("検索終了")}));
     QVERIFY(QFile::exists(Path("s/1")) && QFile::exists(Path("s/2")));
-    QVERIFY(!DelListForm->isVisible());
+    QVERIFY(!ReportWindow()->isVisible());
 }
 
 void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
@@ -668,10 +671,10 @@ void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
     QCOMPARE(Trashed().size(), 4);
 
     // Nothing selected: every deleted row.
-    DelListForm->ProgressList->clearSelection();
-    DelListForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(DelListForm));
-    QTest::keyClick(DelListForm, Qt::Key_Z, Qt::ControlModifier);
+    ReportWindow()->ProgressList->clearSelection();
+    ReportWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ReportWindow()));
+    QTest::keyClick(ReportWindow(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(OperationEnds());
 
     for (const QString& file : deleted) {
@@ -684,10 +687,10 @@ void BulkDeleteTest::RestoreBringsBackEveryDeletedFile() {
                           {Path("c/x.txt"), kRestored}, {Upper("a/y.bin"), kKept},
                           {Upper("b/y.bin"), kKept},    {Upper("c/y.bin"), kKept},
                           {Path("b/y.bin"), kRestored}, {Path("c/y.bin"), kRestored}};
-    QCOMPARE(ReportRows(), expected);
+    QCOMPARE(ReportRows(m_window), expected);
     QVERIFY(m_messages.size() == 1);  // the question only
     // Nothing is left to put back.
-    QVERIFY(!DelListForm->ListRestore->isEnabled());
+    QVERIFY(!ReportWindow()->ListRestore->isEnabled());
     // The files are back in the lists, as after the main window's own undo.
     QCOMPARE(Column(Page().Groups(), 1), (QStringList{"3", "3"}));
     QCOMPARE(m_window->Results().Group(first).MemberCount, 3);
@@ -700,22 +703,22 @@ void BulkDeleteTest::RestoreOfSelectedRowsOnly() {
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
-    QTableView* list = DelListForm->ProgressList;
+    QTableView* list = ReportWindow()->ProgressList;
     // The rows: three kept, then b/x.txt and c/x.txt deleted. A kept row among the chosen is
     // left as it is.
     list->setSelectionMode(QAbstractItemView::MultiSelection);
     list->selectRow(0);
     list->selectRow(4);
 
-    DelListForm->ListRestore->trigger();
+    ReportWindow()->ListRestore->trigger();
     QVERIFY(OperationEnds());
 
     QVERIFY(QFile::exists(Path("c/x.txt")));
     QVERIFY(!QFile::exists(Path("b/x.txt")));
     QCOMPARE(Trashed(), QStringList{"x.txt"});
-    QCOMPARE(ReportRows().at(0).second, kKept);
-    QCOMPARE(ReportRows().at(3).second, kDeleted);
-    QCOMPARE(ReportRows().at(4).second, kRestored);
+    QCOMPARE(ReportRows(m_window).at(0).second, kKept);
+    QCOMPARE(ReportRows(m_window).at(3).second, kDeleted);
+    QCOMPARE(ReportRows(m_window).at(4).second, kRestored);
 }
 
 void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing_data() {
@@ -737,15 +740,15 @@ void BulkDeleteTest::RestoreThatCannotBeDoneChangesNothing() {
         QVERIFY(QFile::remove(trashed));
     }
 
-    DelListForm->ListRestore->trigger();
+    ReportWindow()->ListRestore->trigger();
     QVERIFY(OperationEnds());
 
     // The row says why, in the words of the main window's undo; the file may be tried again.
     const QString reason = change == "name taken" ? QStringLiteral("同じ名前のファイルがあります")
                                                   : QStringLiteral("ごみ箱にありません");
-    QCOMPARE(ReportRows().last(),
+    QCOMPARE(ReportRows(m_window).last(),
              qMakePair(Path("b/x.txt"), kRestoreFailed + QStringLiteral("（%1）").arg(reason)));
-    QVERIFY(DelListForm->ListRestore->isEnabled());
+    QVERIFY(ReportWindow()->ListRestore->isEnabled());
     QCOMPARE(Column(Page().Groups(), 1), QStringList());
     if (change == "name taken") {
         QCOMPARE(StateOf(Path("b/x.txt")).Bytes, QByteArray("a new file"));
@@ -770,9 +773,9 @@ void BulkDeleteTest::HeldCtrlZRestoresOnce() {
     AddGroup({"a/x.txt", "b/x.txt", "c/x.txt"}, "same");
     m_window->AllDeleteClick();
     QVERIFY(OperationEnds());
-    QTableView* list = DelListForm->ProgressList;
-    DelListForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(DelListForm));
+    QTableView* list = ReportWindow()->ProgressList;
+    ReportWindow()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(ReportWindow()));
     list->setFocus();
     const auto key = [this, list](bool press, bool repeat) {
         QTest::simulateEvent(list, press, Qt::Key_Z, Qt::ControlModifier, QString(), repeat);
@@ -826,11 +829,12 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
     // The rule is chosen in the options dialog.
     int shownRule = -1;
     UserDialogs::SetDialogAnswerer([rule, &shownRule](QDialog& dialog) -> std::optional<int> {
-        if (&dialog != OptSettingForm) {
+        auto* options = qobject_cast<TOptSettingForm*>(&dialog);
+        if (options == nullptr) {
             return QDialog::Rejected;
         }
-        shownRule = OptSettingForm->KeepChoice->ItemIndex();
-        OptSettingForm->KeepChoice->SetItemIndex(rule);
+        shownRule = options->KeepChoice->ItemIndex();
+        options->KeepChoice->SetItemIndex(rule);
         return QDialog::Accepted;
     });
     m_window->MenuOptSetClick();
@@ -870,23 +874,23 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
     QVERIFY(OperationEnds());
 
     QVERIFY(m_messages.isEmpty());
-    QVERIFY(DelListForm->isVisible());
+    QVERIFY(ReportWindow()->isVisible());
     QVERIFY(Trashed().isEmpty());
     QStringList previewed;
-    for (const auto& [path, status] : ReportRows()) {
+    for (const auto& [path, status] : ReportRows(m_window)) {
         QVERIFY(QFile::exists(path));
         QVERIFY2(status == QStringLiteral("削除予定") || status == kKept, qPrintable(status));
         if (status == QStringLiteral("削除予定")) {
             previewed << path;
         }
     }
-    QCOMPARE(ReportRows().size(), 8);
+    QCOMPARE(ReportRows(m_window).size(), 8);
     QCOMPARE(previewed, plannedPaths);
     qint64 bytes = 0;
     for (const QString& path : plannedPaths) {
         bytes += QFileInfo(path).size();
     }
-    QCOMPARE(DelListForm->SummaryLabel->text(),
+    QCOMPARE(ReportWindow()->SummaryLabel->text(),
              QStringLiteral("削除予定 4 ファイル、空く容量 %1 バイト").arg(bytes));
     QCOMPARE(Page().Groups().Count(), 3);
 
@@ -894,7 +898,7 @@ void BulkDeleteTest::PreviewListsWhatTheBulkDeleteThenTrashes() {
     QVERIFY(OperationEnds());
 
     QStringList deleted;
-    for (const auto& [path, status] : ReportRows()) {
+    for (const auto& [path, status] : ReportRows(m_window)) {
         if (status == kDeleted) {
             deleted << path;
         }

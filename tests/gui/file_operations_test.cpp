@@ -33,7 +33,6 @@
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/results_page.h"
 #include "platform/file_stamp.h"
 #include "platform/trash.h"
@@ -88,6 +87,7 @@ class FileOperationsTest : public QObject {
     void RenameToAnExistingNameFailsAndTheDialogComesBack();
     void RenameThatDiffersOnlyInCaseIsARealRename();
     void InPlaceRenameAcceptsOrKeepsTheOldName();
+    void TheMemberModelRenamesAnEditedName();
     void DelEditsTextWhileEditingAndDeletesAfterEsc();
     void CommandsWithoutASelectedRowDoNothing();
     void NameThatIsNotUtf8IsHandledByItsBytes();
@@ -169,15 +169,14 @@ void FileOperationsTest::init() {
     m_messages = std::make_unique<MessageRecorder>();
     m_opened.clear();
     m_groups = 0;
-    CreateProgramWindows();
-    m_window = MainForm;
+    m_window = new TMainForm;
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void FileOperationsTest::cleanup() {
-    DestroyProgramWindows();
+    delete m_window;
     m_window = nullptr;
     m_messages.reset();
     UserDialogs::SetDialogAnswerer({});
@@ -406,11 +405,11 @@ void FileOperationsTest::MoveReplacesASameNamedFileThroughTheTrash() {
     QVERIFY(row.has_value());
     QString title;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
-        if (&dialog != DirSelectDialog) {
+        if (&dialog != Owned<TDirSelectDialog>(m_window)) {
             return QDialog::Rejected;
         }
         title = dialog.windowTitle();
-        DirSelectDialog->DirectoryListBox->SetFolder(Tree() + "/d");
+        Owned<TDirSelectDialog>(m_window)->DirectoryListBox->SetFolder(Tree() + "/d");
         return QDialog::Accepted;
     });
 
@@ -477,7 +476,7 @@ void FileOperationsTest::RefusedMoveChangesNothing() {
     }
     m_window->SetFileActions(actions);
     UserDialogs::SetDialogAnswerer([&](QDialog&) -> std::optional<int> {
-        DirSelectDialog->DirectoryListBox->SetFolder(Tree() + "/d");
+        Owned<TDirSelectDialog>(m_window)->DirectoryListBox->SetFolder(Tree() + "/d");
         return QDialog::Accepted;
     });
 
@@ -495,7 +494,7 @@ void FileOperationsTest::MoveOntoAnotherMemberTakesThatMemberOut() {
     SelectGroup(group);
     QVERIFY(SelectMember("a", "x.txt").has_value());
     UserDialogs::SetDialogAnswerer([&](QDialog&) -> std::optional<int> {
-        DirSelectDialog->DirectoryListBox->SetFolder(Tree() + "/b");
+        Owned<TDirSelectDialog>(m_window)->DirectoryListBox->SetFolder(Tree() + "/b");
         return QDialog::Accepted;
     });
 
@@ -519,12 +518,13 @@ void FileOperationsTest::RenameToAnExistingNameFailsAndTheDialogComesBack() {
     QStringList shownNames;
     QString notice;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
-        if (&dialog != RenameDialog) {
+        auto* rename = qobject_cast<TRenameDialog*>(&dialog);
+        if (rename == nullptr) {
             return QDialog::Rejected;
         }
-        notice = RenameDialog->NoticeLabel->text();
-        shownNames << RenameDialog->NewName->text();
-        RenameDialog->NewName->setText(shownNames.size() == 1 ? "y.txt" : "z.txt");
+        notice = rename->NoticeLabel->text();
+        shownNames << rename->NewName->text();
+        rename->NewName->setText(shownNames.size() == 1 ? "y.txt" : "z.txt");
         return QDialog::Accepted;
     });
 
@@ -545,7 +545,7 @@ void FileOperationsTest::RenameToAnExistingNameFailsAndTheDialogComesBack() {
         if (++showings > 1) {
             return QDialog::Rejected;
         }
-        RenameDialog->NewName->setText("../c/z.txt");
+        Owned<TRenameDialog>(m_window)->NewName->setText("../c/z.txt");
         return QDialog::Accepted;
     });
     m_window->RenameButtonClick();
@@ -565,7 +565,7 @@ void FileOperationsTest::RenameThatDiffersOnlyInCaseIsARealRename() {
         if (++showings > 1) {
             return QDialog::Rejected;
         }
-        RenameDialog->NewName->setText("X.TXT");
+        Owned<TRenameDialog>(m_window)->NewName->setText("X.TXT");
         return QDialog::Accepted;
     });
 
@@ -601,6 +601,14 @@ void FileOperationsTest::InPlaceRenameAcceptsOrKeepsTheOldName() {
         {"a", "new.txt", "new.txt", "new.txt", 0},  // renamed
         {"b", "taken.txt", "x.txt", "x.txt", 1},    // exists: the row keeps its old name
     };
+    // The message about a failed rename comes once the editor has closed.
+    QList<bool> editingAtMessage;
+    UserDialogs::SetAnswerer(
+        [&](const UserDialogs::Request& request) -> std::optional<QMessageBox::StandardButton> {
+            m_messages->Texts << request.Text;
+            editingAtMessage << m_window->FileOperations().IsEditing();
+            return QMessageBox::Ok;
+        });
     for (const Case& test : cases) {
         const QString typed = QString::fromUtf8(test.Typed);
         std::optional<int> row;
@@ -619,13 +627,40 @@ void FileOperationsTest::InPlaceRenameAcceptsOrKeepsTheOldName() {
 
         // The list commits the edit once its editor has handled the key.
         QTRY_VERIFY(!m_window->FileOperations().IsEditing());
-        QCOMPARE(m_messages->Texts.size(), test.Messages);
+        QTRY_COMPARE(m_messages->Texts.size(), test.Messages);
         QCOMPARE(Cell(*row, 0), QString::fromUtf8(test.Shown));
         QCOMPARE(Member(*row).Name, std::string(test.OnDisk));
         QVERIFY(Exists(Tree() + "/" + test.Folder + "/" + test.OnDisk));
     }
+    QCOMPARE(editingAtMessage, QList<bool>{false});
     QCOMPARE(ReadFile(Tree() + "/b/taken.txt"), std::string("someone else"));
     QCOMPARE(MemberView()->actions().size(), 6);
+}
+
+void FileOperationsTest::TheMemberModelRenamesAnEditedName() {
+    const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}});
+    WriteFile(Tree() + "/b/taken.txt", "someone else");
+    SelectGroup(group);
+    MemberListModel& members = Page().Members();
+    const std::optional<int> a = SelectMember("a", "x.txt");
+    QVERIFY(a.has_value());
+    // Only the name takes an edit.
+    for (const int column : {MemberListModel::kFolderColumn, MemberListModel::kDateColumn}) {
+        QVERIFY(!members.setData(members.index(members.RowOf(*a), column), "y", Qt::EditRole));
+    }
+    QVERIFY(members.setData(MemberIndex(*a), QStringLiteral("y.txt"), Qt::EditRole));
+    QCOMPARE(ReadFile(Tree() + "/a/y.txt"), std::string("same"));
+    QVERIFY(!Exists(Tree() + "/a/x.txt"));
+    QCOMPARE(Cell(*a, 0), QStringLiteral("y.txt"));
+
+    // A name that is taken: the row keeps the old name, and the message follows.
+    const std::optional<int> b = SelectMember("b", "x.txt");
+    QVERIFY(b.has_value());
+    QVERIFY(members.setData(MemberIndex(*b), QStringLiteral("taken.txt"), Qt::EditRole));
+    QVERIFY(m_messages->Texts.isEmpty());
+    QCOMPARE(Cell(*b, 0), QStringLiteral("x.txt"));
+    QCOMPARE(ReadFile(Tree() + "/b/taken.txt"), std::string("someone else"));
+    QTRY_COMPARE(m_messages->Texts, QStringList{kRenameFailed});
 }
 
 void FileOperationsTest::DelEditsTextWhileEditingAndDeletesAfterEsc() {
@@ -722,8 +757,8 @@ void FileOperationsTest::NameThatIsNotUtf8IsHandledByItsBytes() {
     // Properties get the bytes.
     std::string infoPath;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
-        if (&dialog == FileInfoDialog) {
-            infoPath = FileInfoDialog->FilePath;
+        if (&dialog == Owned<TFileInfoDialog>(m_window)) {
+            infoPath = Owned<TFileInfoDialog>(m_window)->FilePath;
         }
         return QDialog::Accepted;
     });
@@ -735,9 +770,9 @@ void FileOperationsTest::NameThatIsNotUtf8IsHandledByItsBytes() {
     QVERIFY(Exists(Tree() + "/a/" + name));
     // An edit elsewhere in the name keeps the bytes that could not be shown.
     UserDialogs::SetDialogAnswerer([&](QDialog&) -> std::optional<int> {
-        QString text = RenameDialog->NewName->text();
+        QString text = Owned<TRenameDialog>(m_window)->NewName->text();
         text.replace(QStringLiteral(".txt"), QStringLiteral(".jpg"));
-        RenameDialog->NewName->setText(text);
+        Owned<TRenameDialog>(m_window)->NewName->setText(text);
         return QDialog::Accepted;
     });
     m_window->RenameButtonClick();
@@ -745,7 +780,7 @@ void FileOperationsTest::NameThatIsNotUtf8IsHandledByItsBytes() {
     QVERIFY(!Exists(Tree() + "/a/" + name));
     QVERIFY(SelectMember("a", QFile::decodeName("bad\xff\xfe.jpg")).has_value());
     UserDialogs::SetDialogAnswerer([&](QDialog&) -> std::optional<int> {
-        RenameDialog->NewName->setText("good.txt");
+        Owned<TRenameDialog>(m_window)->NewName->setText("good.txt");
         return QDialog::Accepted;
     });
     m_window->RenameButtonClick();
@@ -998,7 +1033,7 @@ void FileOperationsTest::ContentColumnFollowsTheNewFirstMember() {
     QFETCH(QStringList, contents);
     QFETCH(QStringList, shown);
     WindowOptions options = m_window->Options();
-    options.CompareMode = 2;
+    options.CompareMode = search::kCompareName;
     m_window->SetOptions(options);
     const int group = AddGroup({{"a/x.txt", contents[0].toStdString()},
                                 {"b/x.txt", contents[1].toStdString()},
@@ -1026,7 +1061,7 @@ void FileOperationsTest::ContentColumnFollowsTheNewFirstMember() {
 
 void FileOperationsTest::ContentOfAMemberChangedSinceIsUnknown() {
     WindowOptions options = m_window->Options();
-    options.CompareMode = 2;
+    options.CompareMode = search::kCompareName;
     m_window->SetOptions(options);
     const int group = AddGroup({{"a/x.txt", "same"}, {"b/x.txt", "same"}, {"c/x.txt", "same"}});
     // c as the search found it: modified at a time with a fraction of a second.
@@ -1089,8 +1124,8 @@ void FileOperationsTest::ProtectedFileIsDeletedOrMovedOnlyAfterAYes() {
     });
     bool folderAsked = false;
     UserDialogs::SetDialogAnswerer([&](QDialog& dialog) -> std::optional<int> {
-        folderAsked = &dialog == DirSelectDialog;
-        DirSelectDialog->DirectoryListBox->SetFolder(Tree() + "/d");
+        folderAsked = &dialog == Owned<TDirSelectDialog>(m_window);
+        Owned<TDirSelectDialog>(m_window)->DirectoryListBox->SetFolder(Tree() + "/d");
         return QDialog::Accepted;
     });
 
@@ -1209,15 +1244,13 @@ void FileOperationsTest::SurplusBytesFollowDeletesAndUndo() {
 
     // The name modes show neither the column nor the total: copies of a name may differ.
     WindowOptions options = m_window->Options();
-    options.CompareMode = 2;
+    options.CompareMode = search::kCompareName;
     m_window->SetOptions(options);
-    m_window->FormPaint();
     m_window->ShowResultCount();
     QVERIFY(GroupView()->isColumnHidden(GroupListModel::kSurplusColumn));
     QVERIFY(label->isHidden());
-    options.CompareMode = 0;
+    options.CompareMode = search::kCompareContent;
     m_window->SetOptions(options);
-    m_window->FormPaint();
     QVERIFY(!GroupView()->isColumnHidden(GroupListModel::kSurplusColumn));
 }
 

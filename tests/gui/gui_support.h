@@ -41,6 +41,17 @@ T* Named(const QObject* window, const char* name) {
     return found;
 }
 
+// The child of `window` of class T: a dialog that the window owns, or its report window. Ends the
+// test program when there is none.
+template <typename T>
+T* Owned(const QObject* window) {
+    T* found = window->findChild<T*>(QString(), Qt::FindDirectChildrenOnly);
+    if (found == nullptr) {
+        qFatal("no %s in the window", T::staticMetaObject.className());
+    }
+    return found;
+}
+
 // Shows the main window's page named `page` (TabSheet1 to TabSheet3), as a click on its tab does.
 void ShowPage(const QWidget* window, const char* page);
 

@@ -13,10 +13,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include "dialogs/About.h"
@@ -31,7 +33,6 @@
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/progress_panel.h"
 #include "main/results_page.h"
 #include "main/targets_page.h"
@@ -95,6 +96,7 @@ class MainFormTest : public QObject {
     void ProgramAnswersWithoutADisplay();
     void OptionsCancelChangesNothing();
     void OptionsNewCompareModeClearsTheLists();
+    void ListsTakeTheLayoutOfTheModeWhenItChanges();
     void OptionsFilterLeavesFilesOutOfTheNextSearch();
     void ProgressPanelDrawsABarOnlyWithBothCounters();
     void AboutBoxShowsNameAndVersion();
@@ -132,13 +134,12 @@ void MainFormTest::init() {
                                {"b/delta.txt", "delta!"},
                                {"b/gamma.txt", "another"}});
     m_messages = std::make_unique<MessageRecorder>();
-    CreateProgramWindows();
-    m_window = MainForm;
+    m_window = new TMainForm;
     m_window->show();
 }
 
 void MainFormTest::cleanup() {
-    DestroyProgramWindows();
+    delete m_window;
     m_window = nullptr;
     m_messages.reset();
     UserDialogs::SetDialogAnswerer({});
@@ -192,8 +193,8 @@ void MainFormTest::SelectingAGroupFillsMembersSortedByName() {
     QCOMPARE(Captions(Page().Members()),
              (QStringList{"b.dat", "m.dat", QStringLiteral("写真.dat")}));
     QCOMPARE(Page().SizeLabel()->text(), QStringLiteral("  ﾌｧｲﾙ ｻｲｽﾞ 21ﾊﾞｲﾄ"));
-    QCOMPARE(Page().MemberView()->columnWidth(3), 0);
-    QCOMPARE(Page().MemberView()->columnWidth(MemberListModel::kContentColumn), 0);
+    QVERIFY(Page().MemberView()->isColumnHidden(MemberListModel::kSizeColumn));
+    QVERIFY(Page().MemberView()->isColumnHidden(MemberListModel::kContentColumn));
     // Each row leads back to its result slot, whose bytes name the file shown.
     const MemberListModel& members = Page().Members();
     QCOMPARE(members.Group(), *group);
@@ -220,9 +221,8 @@ void MainFormTest::SelectingAGroupFillsMembersSortedByName() {
 void MainFormTest::NameModeShowsSizesAndWhichCopiesMatch() {
     WriteTree(m_tree->path(), {{"c/gamma.txt", "gamma"}});
     WindowOptions options = m_window->Options();
-    options.CompareMode = 2;
+    options.CompareMode = search::kCompareName;
     m_window->SetOptions(options);
-    m_window->FormPaint();
     AddTarget(m_tree->path());
     RunSearch();
     QCOMPARE(m_messages->Texts, QStringList{kFinished});
@@ -396,7 +396,7 @@ void MainFormTest::OptionsCancelChangesNothing() {
     Named<QAction>(m_window, "MenuOptSet")->trigger();
 
     QCOMPARE(m_window->Options().PriorityClass, 16384);
-    QCOMPARE(m_window->Options().CompareMode, 0);
+    QCOMPARE(m_window->Options().CompareMode, search::kCompareContent);
     QCOMPARE(Page().Groups().Count(), groups);
     QCOMPARE(Page().Members().Count(), members);
 }
@@ -424,13 +424,49 @@ void MainFormTest::OptionsNewCompareModeClearsTheLists() {
         });
         Named<QAction>(m_window, "MenuOptSet")->trigger();
         QCOMPARE(m_window->Options().PriorityClass, c.ExpectedClass);
-        QCOMPARE(m_window->Options().CompareMode, c.ModeItem);
+        QCOMPARE(m_window->Options().CompareMode, static_cast<search::CompareMode>(c.ModeItem));
         QCOMPARE(Page().Groups().Count() > 0, c.ListsKept);
         QCOMPARE(Page().Members().Count() > 0, c.ListsKept);
     }
     QCOMPARE(Page().Groups().headerData(0, Qt::Horizontal).toString(), QStringLiteral("検索結果"));
     QCOMPARE(Page().SizeLabel()->text(), QString());
     QCOMPARE(Page().MemberView()->columnWidth(3), 50);
+}
+
+void MainFormTest::ListsTakeTheLayoutOfTheModeWhenItChanges() {
+    QTreeView* groups = Page().GroupView();
+    QTreeView* members = Page().MemberView();
+    const auto* splitter = Named<QSplitter>(m_window, "Splitter1");
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QList<int> contentSizes = splitter->sizes();
+    const auto checkContentLayout = [&] {
+        QVERIFY(!groups->isColumnHidden(GroupListModel::kSurplusColumn));
+        QVERIFY(members->isColumnHidden(MemberListModel::kSizeColumn));
+        QVERIFY(members->isColumnHidden(MemberListModel::kContentColumn));
+        QVERIFY(!Page().SizeLabel()->isHidden());
+        QCOMPARE(splitter->sizes(), contentSizes);
+    };
+    checkContentLayout();
+
+    // A name mode: no painting needed for its layout.
+    WindowOptions options = m_window->Options();
+    options.CompareMode = search::kCompareStem;
+    m_window->SetOptions(options);
+    QVERIFY(groups->isColumnHidden(GroupListModel::kSurplusColumn));
+    QCOMPARE(members->columnWidth(MemberListModel::kSizeColumn), 50);
+    QCOMPARE(members->columnWidth(MemberListModel::kContentColumn), 40);
+    QVERIFY(Page().SizeLabel()->isHidden());
+    // The member list takes the surplus column's room.
+    QCOMPARE(splitter->sizes()[1] - contentSizes[1], 80);
+    // A column that the user widened stays so when the window paints.
+    members->setColumnWidth(MemberListModel::kSizeColumn, 120);
+    m_window->repaint();
+    members->viewport()->repaint();
+    QCOMPARE(members->columnWidth(MemberListModel::kSizeColumn), 120);
+
+    options.CompareMode = search::kCompareContent;
+    m_window->SetOptions(options);
+    checkContentLayout();
 }
 
 void MainFormTest::OptionsFilterLeavesFilesOutOfTheNextSearch() {

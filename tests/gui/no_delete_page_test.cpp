@@ -10,7 +10,6 @@
 #include "gui_support.h"
 #include "main/main_form.h"
 #include "main/no_delete_page.h"
-#include "main/program_windows.h"
 
 namespace {
 
@@ -56,8 +55,7 @@ void NoDeletePageTest::initTestCase() {
 }
 
 void NoDeletePageTest::init() {
-    CreateProgramWindows();
-    m_window = MainForm;
+    m_window = new TMainForm;
     m_addText = Named<QLineEdit>(m_window, "AddText");
     m_noDelList = Named<QTreeWidget>(m_window, "NoDelList");
     ShowPage(m_window, "TabSheet3");
@@ -67,7 +65,7 @@ void NoDeletePageTest::init() {
 }
 
 void NoDeletePageTest::cleanup() {
-    DestroyProgramWindows();
+    delete m_window;
     m_window = nullptr;
     m_addText = nullptr;
     m_noDelList = nullptr;

@@ -14,7 +14,6 @@
 #include "dialogs/window_frame.h"
 #include "gui_support.h"
 #include "main/main_form.h"
-#include "main/program_windows.h"
 #include "main/settings_io.h"
 
 namespace {
@@ -74,13 +73,14 @@ class SettingsTest : public QObject {
   private:
     void OpenWindow();
     // The real frame around the open main window.
-    static QSize Frame();
+    QSize Frame() const;
     void CloseWindow();
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_iniPath;
     std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<TMainForm> m_window;
 };
 
 void SettingsTest::initTestCase() {
@@ -97,41 +97,40 @@ void SettingsTest::init() {
 }
 
 void SettingsTest::cleanup() {
-    DestroyProgramWindows();
+    m_window.reset();
     m_messages.reset();
     m_folder.reset();
 }
 
 void SettingsTest::OpenWindow() {
-    DestroyProgramWindows();
-    CreateProgramWindows();
-    MainForm->show();
+    m_window = std::make_unique<TMainForm>();
+    m_window->show();
     // The stored outer size is applied again once the window has its real frame.
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    QTRY_VERIFY(MainForm->frameGeometry().size() != MainForm->size());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(m_window->frameGeometry().size() != m_window->size());
     QTest::qWait(100);
 }
 
-QSize SettingsTest::Frame() {
-    return MainForm->frameGeometry().size() - MainForm->size();
+QSize SettingsTest::Frame() const {
+    return m_window->frameGeometry().size() - m_window->size();
 }
 
 void SettingsTest::CloseWindow() {
-    QSignalSpy closed(MainForm, &TMainForm::Closed);
-    QVERIFY(MainForm->close());
+    QSignalSpy closed(m_window.get(), &TMainForm::Closed);
+    QVERIFY(m_window->close());
     QCOMPARE(closed.count(), 1);
 }
 
 void SettingsTest::WithoutAFileTheDefaultsHold() {
     OpenWindow();
-    QCOMPARE(MainForm->IniFile(), QFile::encodeName(m_iniPath).toStdString());
-    QCOMPARE(MainForm->pos(), QPoint(0, 0));
-    QCOMPARE(MainForm->frameGeometry().size(), QSize(640, 480));
-    QCOMPARE(MainForm->minimumSize() + Frame(), QSize(640, 480));
-    QCOMPARE(MainForm->Options().PriorityClass, 32);
-    QCOMPARE(MainForm->Options().CompareMode, 0);
-    QCOMPARE(MainForm->Options().Keep, func::KeepRule::FirstFound);
-    QCOMPARE(Named<QTreeWidget>(MainForm, "NoDelList")->topLevelItemCount(), 0);
+    QCOMPARE(m_window->IniFile(), QFile::encodeName(m_iniPath).toStdString());
+    QCOMPARE(m_window->pos(), QPoint(0, 0));
+    QCOMPARE(m_window->frameGeometry().size(), QSize(640, 480));
+    QCOMPARE(m_window->minimumSize() + Frame(), QSize(640, 480));
+    QCOMPARE(m_window->Options().PriorityClass, 32);
+    QCOMPARE(m_window->Options().CompareMode, search::kCompareContent);
+    QCOMPARE(m_window->Options().Keep, func::KeepRule::FirstFound);
+    QCOMPARE(Named<QTreeWidget>(m_window.get(), "NoDelList")->topLevelItemCount(), 0);
 
     CloseWindow();
     QCOMPARE(ReadAll(m_iniPath), QByteArray("[DOPPLETF]\r\nposX=0\r\nposY=0\r\nwidth=640\r\n"
@@ -141,21 +140,21 @@ void SettingsTest::WithoutAFileTheDefaultsHold() {
 
 void SettingsTest::EverySettingComesBackAfterARestart() {
     OpenWindow();
-    MainForm->move(4, 37);
-    MainForm->resize(800, 600);
-    WindowOptions options = MainForm->Options();
+    m_window->move(4, 37);
+    m_window->resize(800, 600);
+    WindowOptions options = m_window->Options();
     options.PriorityClass = 64;
-    options.CompareMode = 7;  // kept as it is, whatever it means
+    options.CompareMode = static_cast<search::CompareMode>(7);  // kept as it is, whatever it means
     options.Filter.MinSize = 1 << 20;
     options.Filter.MaxSize = 0;
     options.Filter.EmptyFiles = false;
     options.Filter.ExcludeList = {"*.tmp"};
     options.Keep = func::KeepRule::Newest;
-    MainForm->SetOptions(options);
+    m_window->SetOptions(options);
     for (const QString& entry : {QStringLiteral("d:\\archive"), QStringLiteral("/home/Bak"),
                                  QStringLiteral("d:\\archive")}) {
-        Named<QLineEdit>(MainForm, "AddText")->setText(entry);
-        MainForm->AddTextKeyPress('\r');
+        Named<QLineEdit>(m_window.get(), "AddText")->setText(entry);
+        m_window->AddTextKeyPress('\r');
     }
     const QSize frame = Frame();
     CloseWindow();
@@ -166,18 +165,18 @@ void SettingsTest::EverySettingComesBackAfterARestart() {
                                         .toLatin1()));
 
     OpenWindow();
-    QCOMPARE(MainForm->pos(), QPoint(4, 37));
-    QCOMPARE(MainForm->size(), QSize(800, 600));
-    const WindowOptions loaded = MainForm->Options();
+    QCOMPARE(m_window->pos(), QPoint(4, 37));
+    QCOMPARE(m_window->size(), QSize(800, 600));
+    const WindowOptions loaded = m_window->Options();
     QCOMPARE(loaded.PriorityClass, 64);
-    QCOMPARE(loaded.CompareMode, 7);
+    QCOMPARE(loaded.CompareMode, static_cast<search::CompareMode>(7));
     QCOMPARE(loaded.Filter.MinSize, 1 << 20);
     QCOMPARE(loaded.Filter.MaxSize, 0);
     QVERIFY(!loaded.Filter.EmptyFiles);
     QVERIFY(loaded.Filter.HiddenFiles);
     QCOMPARE(loaded.Filter.ExcludeList, std::vector<std::string>{"*.tmp"});
     QCOMPARE(loaded.Keep, func::KeepRule::Newest);
-    QCOMPARE(Captions(Named<QTreeWidget>(MainForm, "NoDelList")),
+    QCOMPARE(Captions(Named<QTreeWidget>(m_window.get(), "NoDelList")),
              (QStringList{QStringLiteral("/HOME/BAK"), QStringLiteral("D:\\ARCHIVE")}));
     QVERIFY(m_messages->Texts.isEmpty());
 }
@@ -191,9 +190,9 @@ void SettingsTest::LoadedEntriesAreUpperCasedAndTidied() {
                                   "dia\r\nNODEL00003=C:\\DATA\r\n"
                                   "[DOPPLETF]\r\nPriority=0x100\r\nwidth=abc\r\n"}});
     OpenWindow();
-    QCOMPARE(MainForm->Options().PriorityClass, 256);
-    QCOMPARE(MainForm->frameGeometry().width(), 640);
-    QCOMPARE(MainForm->NoDelEntries(), (std::vector<std::string>{"/M\xe9"
+    QCOMPARE(m_window->Options().PriorityClass, 256);
+    QCOMPARE(m_window->frameGeometry().width(), 640);
+    QCOMPARE(m_window->NoDelEntries(), (std::vector<std::string>{"/M\xe9"
                                                                  "DIA",
                                                                  "C:\\DATA", "C:\\TEMP"}));
 
@@ -208,22 +207,22 @@ void SettingsTest::FailedSaveKeepsTheWindowOpenAndTheOldFile() {
     const QByteArray old = "[DOPPLETF]\r\nPriority=64\r\n";
     WriteTree(m_folder->path(), {{"dopplet.INI", old}});
     OpenWindow();
-    WindowOptions options = MainForm->Options();
+    WindowOptions options = m_window->Options();
     options.PriorityClass = 128;
-    MainForm->SetOptions(options);
-    QSignalSpy closed(MainForm, &TMainForm::Closed);
+    m_window->SetOptions(options);
+    QSignalSpy closed(m_window.get(), &TMainForm::Closed);
     {
         const FileSizeLimit limit(static_cast<rlim_t>(old.size()));
-        QVERIFY(!MainForm->close());
+        QVERIFY(!m_window->close());
     }
     QCOMPARE(m_messages->Texts, QStringList{m_iniPath + QStringLiteral(" に書き込めません")});
     QCOMPARE(closed.count(), 0);
-    QVERIFY(MainForm->isVisible());
+    QVERIFY(m_window->isVisible());
     QCOMPARE(ReadAll(m_iniPath), old);
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), QStringList{"dopplet.INI"});
 
     // The next close runs the whole close again, and this time the save succeeds.
-    QVERIFY(MainForm->close());
+    QVERIFY(m_window->close());
     QCOMPARE(closed.count(), 1);
     QVERIFY(ReadAll(m_iniPath).contains("Priority=128\r\n"));
 }
@@ -234,9 +233,9 @@ void SettingsTest::ExtremeValuesOpenAWindowAnyway() {
                                   "width=-2147483648\r\nheight=3\r\n"}});
     OpenWindow();
     // An off-screen place is applied; a size below the window's minimum gives the minimum.
-    QVERIFY(MainForm->x() < 0);
-    QVERIFY(MainForm->y() > 1000000);
-    QCOMPARE(MainForm->frameGeometry().size(), QSize(640, 480));
+    QVERIFY(m_window->x() < 0);
+    QVERIFY(m_window->y() > 1000000);
+    QCOMPARE(m_window->frameGeometry().size(), QSize(640, 480));
 }
 
 void SettingsTest::AnUnreadableFileIsSaidAndReplacedOnlyWhenTheUserAgrees() {
@@ -263,9 +262,9 @@ void SettingsTest::AnUnreadableFileIsSaidAndReplacedOnlyWhenTheUserAgrees() {
     texts.clear();
     OpenWindow();
     QTRY_COMPARE(texts.size(), 1);
-    QVERIFY(!MainForm->close());
+    QVERIFY(!m_window->close());
     QCOMPARE(texts.mid(1), (QStringList{texts[1], m_iniPath + " に書き込めません"}));
-    QVERIFY(MainForm->isVisible());
+    QVERIFY(m_window->isVisible());
     UserDialogs::SetAnswerer({});
 }
 
@@ -279,7 +278,7 @@ void SettingsTest::ADamagedFileIsSaidItsEntriesLoadedAndTheFileKeptAside() {
     QVERIFY2(m_messages->Texts[0].startsWith(m_iniPath + " には読めない部分があります。"),
              qPrintable(m_messages->Texts[0]));
     QVERIFY2(m_messages->Texts[0].contains("読めた 2 件"), qPrintable(m_messages->Texts[0]));
-    QCOMPARE(Captions(Named<QTreeWidget>(MainForm, "NoDelList")), (QStringList{"/X", "/Y"}));
+    QCOMPARE(Captions(Named<QTreeWidget>(m_window.get(), "NoDelList")), (QStringList{"/X", "/Y"}));
 
     CloseWindow();
     QCOMPARE(m_messages->Texts.mid(1),

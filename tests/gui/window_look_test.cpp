@@ -26,7 +26,6 @@
 #include "gui_support.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/qt_texts.h"
 #include "main/results_page.h"
 
@@ -55,26 +54,27 @@ void WindowLookTest::initTestCase() {
 }
 
 void WindowLookTest::OptionsDialogOpensAtTheCentreOfTheScreen() {
-    CreateProgramWindows();
-    MainForm->move(0, 0);
-    MainForm->show();
-    OptSettingForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(OptSettingForm));
-    const QPoint centre = OptSettingForm->screen()->availableGeometry().center();
-    QVERIFY2((OptSettingForm->frameGeometry().center() - centre).manhattanLength() <= 2,
+    auto window = std::make_unique<TMainForm>();
+    window->move(0, 0);
+    window->show();
+    TOptSettingForm* options = Owned<TOptSettingForm>(window.get());
+    options->show();
+    QVERIFY(QTest::qWaitForWindowExposed(options));
+    const QPoint centre = options->screen()->availableGeometry().center();
+    QVERIFY2((options->frameGeometry().center() - centre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("dialog centre %1,%2")
-                            .arg(OptSettingForm->frameGeometry().center().x())
-                            .arg(OptSettingForm->frameGeometry().center().y())));
-    OptSettingForm->hide();
-    DestroyProgramWindows();
+                            .arg(options->frameGeometry().center().x())
+                            .arg(options->frameGeometry().center().y())));
+    options->hide();
 }
 
 void WindowLookTest::DialogsOpenAtTheCentreOfTheScreenNotOverTheMainWindow() {
-    CreateProgramWindows();
-    MainForm->move(0, 0);
-    MainForm->show();
-    for (QDialog* dialog :
-         std::initializer_list<QDialog*>{RenameDialog, DirSelectDialog, FileInfoDialog}) {
+    auto window = std::make_unique<TMainForm>();
+    window->move(0, 0);
+    window->show();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{Owned<TRenameDialog>(window.get()),
+                                                           Owned<TDirSelectDialog>(window.get()),
+                                                           Owned<TFileInfoDialog>(window.get())}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QPoint centre = dialog->screen()->availableGeometry().center();
@@ -84,11 +84,10 @@ void WindowLookTest::DialogsOpenAtTheCentreOfTheScreenNotOverTheMainWindow() {
                                                        .arg(dialog->frameGeometry().center().y())));
         dialog->hide();
     }
-    DestroyProgramWindows();
 }
 
 void WindowLookTest::FramesHaveOnlyTheirBoxes() {
-    CreateProgramWindows();
+    auto window = std::make_unique<TMainForm>();
     // Only the close box, fixed in size: no minimise or maximise box.
     const auto checkDialogFrame = [](const QWidget* window) {
         const Qt::WindowFlags flags = window->windowFlags();
@@ -101,7 +100,9 @@ void WindowLookTest::FramesHaveOnlyTheirBoxes() {
         QCOMPARE(window->minimumSize(), window->maximumSize());
     };
     for (const QWidget* dialog : std::initializer_list<const QWidget*>{
-             AboutBox, RenameDialog, FileInfoDialog, DirSelectDialog, OptSettingForm}) {
+             Owned<TAboutBox>(window.get()), Owned<TRenameDialog>(window.get()),
+             Owned<TFileInfoDialog>(window.get()), Owned<TDirSelectDialog>(window.get()),
+             Owned<TOptSettingForm>(window.get())}) {
         checkDialogFrame(dialog);
     }
     // Every message box: the one that waits, and the one that comes back at once.
@@ -114,15 +115,15 @@ void WindowLookTest::FramesHaveOnlyTheirBoxes() {
             }
         }
     });
-    UserDialogs::Show(MainForm, QMessageBox::Warning, QStringLiteral("検索終了"));
+    UserDialogs::Show(window.get(), QMessageBox::Warning, QStringLiteral("検索終了"));
     QMessageBox* box =
-        UserDialogs::Open(MainForm, QStringLiteral("検索終了"), Qt::WindowModal, [] {});
+        UserDialogs::Open(window.get(), QStringLiteral("検索終了"), Qt::WindowModal, [] {});
     QVERIFY(box != nullptr);
     checkDialogFrame(box);
     box->close();
 
     // The main window: sizeable, with minimise and close boxes but no maximise box.
-    const Qt::WindowFlags flags = MainForm->windowFlags();
+    const Qt::WindowFlags flags = window->windowFlags();
     QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -130,15 +131,14 @@ void WindowLookTest::FramesHaveOnlyTheirBoxes() {
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowFullscreenButtonHint));
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);
-    QVERIFY(MainForm->minimumSize() != MainForm->maximumSize());
-    DestroyProgramWindows();
+    QVERIFY(window->minimumSize() != window->maximumSize());
 }
 
 void WindowLookTest::MessageBoxesAreWideEnoughForTheirTitle() {
-    CreateProgramWindows();
-    MainForm->show();
+    auto window = std::make_unique<TMainForm>();
+    window->show();
     QMessageBox* box =
-        UserDialogs::Open(MainForm, QStringLiteral("検索終了"), Qt::WindowModal, [] {});
+        UserDialogs::Open(window.get(), QStringLiteral("検索終了"), Qt::WindowModal, [] {});
     QVERIFY(box != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(box));
     QVERIFY2(box->width() >= UserDialogs::kMinimumBoxWidth,
@@ -146,7 +146,6 @@ void WindowLookTest::MessageBoxesAreWideEnoughForTheirTitle() {
     // Room for the title beside the title bar's boxes.
     QVERIFY(box->width() >= QFontMetrics(box->font()).horizontalAdvance(box->windowTitle()) + 100);
     box->close();
-    DestroyProgramWindows();
 }
 
 void WindowLookTest::NoLabelCutsItsText() {
@@ -156,24 +155,24 @@ void WindowLookTest::NoLabelCutsItsText() {
     QVERIFY(warning->geometry().bottom() < options.OKButton->y());
 
     // The About box as the program fills it.
-    CreateProgramWindows();
+    auto window = std::make_unique<TMainForm>();
     UserDialogs::SetDialogAnswerer([](QDialog&) { return QDialog::Accepted; });
-    MainForm->MenuAboutClick();
+    window->MenuAboutClick();
     UserDialogs::SetDialogAnswerer({});
-    for (const QLabel* label : {AboutBox->ProductName, AboutBox->Version, AboutBox->Copyright}) {
+    const TAboutBox* about = Owned<TAboutBox>(window.get());
+    for (const QLabel* label : {about->ProductName, about->Version, about->Copyright}) {
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                  qPrintable(label->text()));
-        QVERIFY(label->geometry().right() < AboutBox->Panel1->width());
+        QVERIFY(label->geometry().right() < about->Panel1->width());
     }
-    DestroyProgramWindows();
 }
 
 void WindowLookTest::RowsAreTallEnoughForTheirText() {
-    CreateProgramWindows();
-    MainForm->show();
+    auto window = std::make_unique<TMainForm>();
+    window->show();
     // Every row is as tall as the first; a first row of plain Latin letters must leave room for
     // the taller glyphs of a Japanese name below it, and for the grid line.
-    search::ResultGroup& group = MainForm->Results().Group(0);
+    search::ResultGroup& group = window->Results().Group(0);
     for (const char* name : {"report.txt", "報告書2024_g_y.txt"}) {
         search::ResultMember member;
         member.Folder = "/nowhere/";
@@ -181,8 +180,8 @@ void WindowLookTest::RowsAreTallEnoughForTheirText() {
         group.Members.push_back(member);
     }
     group.MemberCount = 2;
-    MainForm->PostGroupRow(0);
-    ResultsPage& page = MainForm->ResultsTab();
+    window->PostGroupRow(0);
+    ResultsPage& page = window->ResultsTab();
     QVERIFY(page.SelectGroup(0));
     const QModelIndex row = page.Members().index(page.Members().RowOf(1), 0);
     QCOMPARE(row.data().toString(), QStringLiteral("報告書2024_g_y.txt"));
@@ -194,18 +193,17 @@ void WindowLookTest::RowsAreTallEnoughForTheirText() {
     const QString longestDate = QStringLiteral("2024/12/31 23:59:59");
     QVERIFY2(page.MemberView()->columnWidth(2) >= metrics.horizontalAdvance(longestDate) + 8,
              qPrintable(QString::number(metrics.horizontalAdvance(longestDate))));
-    DestroyProgramWindows();
 }
 
 // At the size that the window opens with the first time, the group list shows all three columns
 // whole, and the status bar both what the surplus copies take and the link to what the search
 // could not look at.
 void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
-    CreateProgramWindows();
-    MainForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(MainForm));
-    MainForm->SearchStarted();
-    search::ResultGroup& group = MainForm->Results().Group(0);
+    auto window = std::make_unique<TMainForm>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->SearchStarted();
+    search::ResultGroup& group = window->Results().Group(0);
     for (const char* name : {"report.txt", "報告書2024_g_y.txt"}) {
         search::ResultMember member;
         member.Folder = "/nowhere/";
@@ -214,17 +212,17 @@ void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
         group.Members.push_back(member);
     }
     group.MemberCount = 2;
-    MainForm->PostGroupRow(0);
+    window->PostGroupRow(0);
     for (int skipped = 0; skipped < 12; ++skipped) {
-        MainForm->PathSkipped({"/nowhere/" + std::to_string(skipped),
-                               skipped < 9 ? search::SkipReason::FileUnreadable
-                                           : search::SkipReason::FolderUnreadable,
-                               std::make_error_code(std::errc::permission_denied)});
+        window->PathSkipped({"/nowhere/" + std::to_string(skipped),
+                             skipped < 9 ? search::SkipReason::FileUnreadable
+                                         : search::SkipReason::FolderUnreadable,
+                             std::make_error_code(std::errc::permission_denied)});
     }
-    MainForm->SearchFinished();
+    window->SearchFinished();
     QCoreApplication::processEvents();
 
-    const QTreeView* groups = MainForm->ResultsTab().GroupView();
+    const QTreeView* groups = window->ResultsTab().GroupView();
     int right = 0;
     for (int column = 0; column < groups->model()->columnCount(); ++column) {
         QVERIFY(!groups->isColumnHidden(column));
@@ -242,7 +240,7 @@ void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
     QCOMPARE(groups->model()->index(0, 2).data().toString(), QStringLiteral("1,834,595"));
 
     for (const char* name : {"SkippedLabel", "SurplusLabel"}) {
-        const auto* label = MainForm->findChild<QLabel*>(QString::fromLatin1(name));
+        const auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
         QVERIFY(label->isVisible());
         QVERIFY2(label->width() >= label->sizeHint().width(),
                  qPrintable(QStringLiteral("%1: %2 of %3")
@@ -250,23 +248,23 @@ void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
                                 .arg(label->width())
                                 .arg(label->sizeHint().width())));
         // Left of the size grip in the window's corner.
-        const QRect shown(label->mapTo(MainForm, QPoint()), label->size());
-        QVERIFY2(shown.right() < MainForm->width() - 16,
-                 qPrintable(QStringLiteral("%1 in %2").arg(shown.right()).arg(MainForm->width())));
+        const QRect shown(label->mapTo(window.get(), QPoint()), label->size());
+        QVERIFY2(shown.right() < window->width() - 16,
+                 qPrintable(QStringLiteral("%1 in %2").arg(shown.right()).arg(window->width())));
     }
-    QCOMPARE(MainForm->findChild<QLabel*>(QStringLiteral("SurplusLabel"))->text(),
+    QCOMPARE(window->findChild<QLabel*>(QStringLiteral("SurplusLabel"))->text(),
              QStringLiteral("余分なコピー 1,834,595 バイト"));
-    DestroyProgramWindows();
 }
 
 void WindowLookTest::NothingButTheSettingsFileIsWritten() {
     // The report's save dialog exists from the start; Qt's file dialog keeps a history of its own
     // unless told otherwise.
-    CreateProgramWindows();
-    MainForm->show();
-    DelListForm->SaveDialog->show();
-    DelListForm->SaveDialog->hide();
-    DestroyProgramWindows();
+    auto window = std::make_unique<TMainForm>();
+    window->show();
+    QFileDialog* dialog = Owned<TDelListForm>(window.get())->SaveDialog;
+    dialog->show();
+    dialog->hide();
+    window.reset();
     const QStringList written =
         QDir(m_home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& entry : written) {
@@ -285,8 +283,8 @@ void WindowLookTest::QtsOwnTextsAreJapanese() {
     QVERIFY(box.button(QMessageBox::No)->text().contains(QStringLiteral("いいえ")));
 
     // The report's save dialog, as the program creates it.
-    CreateProgramWindows();
-    QFileDialog* dialog = DelListForm->SaveDialog;
+    auto window = std::make_unique<TMainForm>();
+    QFileDialog* dialog = Owned<TDelListForm>(window.get())->SaveDialog;
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->show();
     QStringList labels;
@@ -297,7 +295,6 @@ void WindowLookTest::QtsOwnTextsAreJapanese() {
         labels << button->text();
     }
     dialog->hide();
-    DestroyProgramWindows();
     QVERIFY2(labels.contains(QStringLiteral("ファイル名(&N):")), qPrintable(labels.join(u'|')));
     for (const char* english : {"File &name:", "Look in:", "&Save", "Cancel"}) {
         QVERIFY2(!labels.contains(QString::fromLatin1(english)), english);

@@ -28,7 +28,6 @@
 #include "main/group_list_model.h"
 #include "main/main_form.h"
 #include "main/member_list_model.h"
-#include "main/program_windows.h"
 #include "main/qt_texts.h"
 #include "main/results_page.h"
 #include "main/settings_io.h"
@@ -36,6 +35,8 @@
 namespace {
 
 QString g_output;
+// The main window that the tour shows.
+TMainForm* g_window = nullptr;
 
 void Snap(const QString& name) {
     // Long enough for the window manager to frame and the window to paint.
@@ -48,7 +49,7 @@ void Snap(const QString& name) {
 // The main window's part named `name` (its objectName).
 template <typename T>
 T* Named(const char* name) {
-    return MainForm->findChild<T*>(QString::fromLatin1(name));
+    return g_window->findChild<T*>(QString::fromLatin1(name));
 }
 
 // Shows the main window's page named `page` (TabSheet1 to TabSheet3).
@@ -75,11 +76,11 @@ void PhotographDialogs() {
 void Search() {
     bool ended = false;
     const QMetaObject::Connection connection =
-        QObject::connect(MainForm, &TMainForm::SearchJobEnded, [&ended] { ended = true; });
-    MainForm->SearchButtonClick();
+        QObject::connect(g_window, &TMainForm::SearchJobEnded, [&ended] { ended = true; });
+    g_window->SearchButtonClick();
     QTRY_VERIFY_WITH_TIMEOUT(ended, 600000);
     QObject::disconnect(connection);
-    ResultsPage& page = MainForm->ResultsTab();
+    ResultsPage& page = g_window->ResultsTab();
     if (page.Groups().Count() > 0) {
         page.SelectGroup(page.Groups().GroupAt(0));
     }
@@ -87,10 +88,10 @@ void Search() {
 
 // Selects the group row that shows `name`, if there is one.
 void SelectGroupNamed(const QString& name) {
-    const GroupListModel& groups = MainForm->ResultsTab().Groups();
+    const GroupListModel& groups = g_window->ResultsTab().Groups();
     for (int row = 0; row < groups.Count(); ++row) {
         if (groups.index(row, GroupListModel::kNameColumn).data().toString() == name) {
-            MainForm->ResultsTab().SelectGroup(groups.GroupAt(row));
+            g_window->ResultsTab().SelectGroup(groups.GroupAt(row));
         }
     }
 }
@@ -98,83 +99,83 @@ void SelectGroupNamed(const QString& name) {
 void Tour(const QString& folder) {
     const std::string root = QFile::encodeName(folder).toStdString();
     Named<FolderListBox>("DirectoryList")->SetFolder(root);
-    MainForm->AddButtonClick();
+    g_window->AddButtonClick();
     // The first search also meets paths that it cannot look at, as the search would report them
     // on a real disk (this tour runs where every file may be read).
     const QMetaObject::Connection skips =
-        QObject::connect(MainForm, &TMainForm::SearchStateChanged, [root](bool running) {
+        QObject::connect(g_window, &TMainForm::SearchStateChanged, [root](bool running) {
             if (!running) {
                 return;
             }
-            MainForm->PathSkipped({root + "/非公開", search::SkipReason::FolderUnreadable,
+            g_window->PathSkipped({root + "/非公開", search::SkipReason::FolderUnreadable,
                                    std::make_error_code(std::errc::permission_denied)});
-            MainForm->PathSkipped({root + "/docs/壊れた.dat", search::SkipReason::FileUnreadable,
+            g_window->PathSkipped({root + "/docs/壊れた.dat", search::SkipReason::FileUnreadable,
                                    std::make_error_code(std::errc::io_error)});
-            MainForm->PathSkipped(
+            g_window->PathSkipped(
                 {root + "/docs/書きかけ.txt", search::SkipReason::FileChanged, {}});
-            MainForm->PathSkipped({root + "/写真/" + std::string(300, 'x'),
+            g_window->PathSkipped({root + "/写真/" + std::string(300, 'x'),
                                    search::SkipReason::EntryUnreadable,
                                    std::make_error_code(std::errc::filename_too_long)});
         });
     // The member list marks the copy that the bulk delete keeps: here the one with the shortest
     // path, which need not be the first.
-    WindowOptions options = MainForm->Options();
+    WindowOptions options = g_window->Options();
     options.Keep = func::KeepRule::ShortestPath;
-    MainForm->SetOptions(options);
+    g_window->SetOptions(options);
     Search();
     QObject::disconnect(skips);
     SnapPage("TabSheet1", QStringLiteral("results"));
-    MainForm->MenuSkippedClick();
+    g_window->MenuSkippedClick();
     Snap(QStringLiteral("skipped-list"));
-    MainForm->findChild<TSkippedListForm*>()->hide();
+    g_window->findChild<TSkippedListForm*>()->hide();
     SnapPage("TabSheet2", QStringLiteral("targets"));
     SnapPage("TabSheet3", QStringLiteral("no-delete"));
     ShowPage("TabSheet1");
 
     PhotographDialogs();
     // The options dialog with filters set, as a user would fill them.
-    const WindowOptions before = MainForm->Options();
+    const WindowOptions before = g_window->Options();
     WindowOptions filtered = before;
     filtered.Filter.MinSize = 1 << 20;
     filtered.Filter.HiddenFiles = false;
     filtered.Filter.ExcludeList = {"*.tmp", "node_modules", ".git", "一時フォルダ"};
-    MainForm->SetOptions(filtered);
-    MainForm->MenuOptSetClick();
-    MainForm->SetOptions(before);
-    MainForm->MenuAboutClick();
-    const MemberListModel& members = MainForm->ResultsTab().Members();
+    g_window->SetOptions(filtered);
+    g_window->MenuOptSetClick();
+    g_window->SetOptions(before);
+    g_window->MenuAboutClick();
+    const MemberListModel& members = g_window->ResultsTab().Members();
     if (members.Count() > 0) {
-        MainForm->ResultsTab().SelectMember(members.SlotAt(0));
-        MainForm->RenameButtonClick();
-        MainForm->MoveButtonClick();
-        MainForm->DetailPropertyClick();
+        g_window->ResultsTab().SelectMember(members.SlotAt(0));
+        g_window->RenameButtonClick();
+        g_window->MoveButtonClick();
+        g_window->DetailPropertyClick();
     }
     // The report window, as a bulk delete would show it, without deleting anything.
-    DelListForm->show();
-    DelListForm->AddReportRow(QFile::encodeName(folder).toStdString() + "/example.txt",
-                              func::ReportStatus::NotDeleted);
-    DelListForm->AddReportRow(QFile::encodeName(folder).toStdString() + "/example (1).txt",
-                              func::ReportStatus::Restored);
+    auto* report = g_window->findChild<TDelListForm*>();
+    report->show();
+    report->AddReportRow(QFile::encodeName(folder).toStdString() + "/example.txt",
+                         func::ReportStatus::NotDeleted);
+    report->AddReportRow(QFile::encodeName(folder).toStdString() + "/example (1).txt",
+                         func::ReportStatus::Restored);
     // A restore that fails because a new file took the name.
-    DelListForm->AddReportRow(QFile::encodeName(folder).toStdString() + "/docs/report.txt",
-                              func::ReportStatus::Deleted);
-    DelListForm->ShowRestoreResults({{2, std::make_error_code(std::errc::file_exists)}});
+    report->AddReportRow(QFile::encodeName(folder).toStdString() + "/docs/report.txt",
+                         func::ReportStatus::Deleted);
+    report->ShowRestoreResults({{2, std::make_error_code(std::errc::file_exists)}});
     Snap(QStringLiteral("report"));
-    DelListForm->hide();
+    report->hide();
 
     // The preview of the bulk delete, which deletes nothing.
-    MainForm->PreviewDeleteClick();
-    while (MainForm->FileOperations().IsBusy()) {
+    g_window->PreviewDeleteClick();
+    while (g_window->FileOperations().IsBusy()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     Snap(QStringLiteral("preview"));
-    DelListForm->hide();
+    report->hide();
 
     // A name mode: the member list says which copies hold the first one's bytes.
-    options = MainForm->Options();
-    options.CompareMode = 2;
-    MainForm->SetOptions(options);
-    MainForm->FormPaint();
+    options = g_window->Options();
+    options.CompareMode = search::kCompareName;
+    g_window->SetOptions(options);
     Search();
     // Three files of one name and three contents: none holds the first one's bytes.
     SelectGroupNamed(QStringLiteral("報告書.txt"));
@@ -198,11 +199,11 @@ int main(int argc, char* argv[]) {
         QFile::encodeName(settings.filePath(QStringLiteral("dopplet.INI"))).toStdString());
     UserDialogs::SetAnswerer([](const UserDialogs::Request&) { return QMessageBox::Ok; });
 
-    CreateProgramWindows();
-    MainForm->show();
-    MainForm->activateWindow();
+    TMainForm window;
+    g_window = &window;
+    window.show();
+    window.activateWindow();
     Tour(QDir(QFile::decodeName(argv[1])).absolutePath());
-    MainForm->close();
-    DestroyProgramWindows();
+    window.close();
     return 0;
 }
