@@ -150,11 +150,14 @@ run_tests() {
     echo "== Debian package"
     check_package build
 
-    echo "== AddressSanitizer + UndefinedBehaviorSanitizer, all tests"
-    build build-asan -DCMAKE_BUILD_TYPE=Debug -DDOPPLET_SANITIZE=address -DDOPPLET_WARNINGS_AS_ERRORS=ON
+    echo "== AddressSanitizer + UndefinedBehaviorSanitizer, all tests, built with Clang"
+    # The build above is GCC's; this one is Clang's, so the whole product is warning-free under
+    # both compilers.
+    build build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+        -DDOPPLET_SANITIZE=address -DDOPPLET_WARNINGS_AS_ERRORS=ON
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
         UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j "$jobs"
+        ctest --test-dir build-asan-clang --output-on-failure -j "$jobs"
 
     echo "== ThreadSanitizer, engine tests"
     # The engine is where threads share data; the other suites run on one thread.

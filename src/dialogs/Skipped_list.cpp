@@ -34,7 +34,7 @@ class SkippedPathModel : public QAbstractTableModel {
     }
 
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : 2;
+        return parent.isValid() ? 0 : kReasonColumn + 1;
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
