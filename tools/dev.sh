@@ -156,7 +156,7 @@ run_tests() {
     build build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
         -DDOPPLET_SANITIZE=address -DDOPPLET_WARNINGS_AS_ERRORS=ON
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
-        UBSAN_OPTIONS=print_stacktrace=1 \
+        UBSAN_OPTIONS="print_stacktrace=1:suppressions=$PWD/tests/ubsan.supp" \
         ctest --test-dir build-asan-clang --output-on-failure -j "$jobs"
 
     echo "== ThreadSanitizer, engine tests"
