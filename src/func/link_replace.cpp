@@ -1,6 +1,6 @@
 #include "func/link_replace.h"
 
-#include "func/single_file_operations.h"
+#include "func/member_stamp.h"
 #include "platform/trash.h"
 
 namespace func {
