@@ -15,6 +15,7 @@ bool StartResultGroup(SearchContext& search) {
     ResultGroup& group = search.Results.Group(search.LastResult);
     group.Members.clear();
     group.MemberCount = 0;
+    group.Confirmed = Confirmation::None;
     if (search.LastResult >= search.Results.Capacity() - 5 &&
         (!search.Allowed(AllocationSite::ResultTableGrowth) || !search.Results.Grow())) {
         search.OutOfMemory();
@@ -81,6 +82,10 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots) {
                 break;
             }
             group = &search.Results.Group(search.LastResult);
+            if (search.Mode == kCompareContent) {
+                group->Confirmed = search.DigestGroups.contains(entry.Group) ? Confirmation::Digest
+                                                                             : Confirmation::Bytes;
+            }
             if (recordNameGroups) {
                 search.NameGroups.push_back({search.LastResult, {}});
             }
