@@ -73,6 +73,8 @@ struct DigestCache::Known {
     platform::FileIdentity Identity;
     std::uint64_t StampHash = 0;  // of the packed stamp
     std::uint64_t Head = 0;
+    bool HasTail = false;
+    std::uint64_t Tail = 0;
     WholeDigest Digest;
     bool Whole = false;
     std::int64_t Seen = 0;
@@ -145,11 +147,20 @@ struct DigestCache::Observed {
 struct DigestCache::FileFacts {
     bool HasHead = false;
     std::uint64_t Head = 0;
+    bool HasTail = false;
+    std::uint64_t Tail = 0;
     bool HasWhole = false;
     WholeDigest Whole;
     bool Known = false;  // from an entry
     bool Read = false;   // read in this search, as far as the facts go
     int ByteGroup = -1;  // its group among the files read, by index
+
+    // Whether the hashes show that the two files differ.
+    bool Differs(const FileFacts& other) const {
+        return (HasHead && other.HasHead && Head != other.Head) ||
+               (HasTail && other.HasTail && Tail != other.Tail) ||
+               (HasWhole && other.HasWhole && !(Whole == other.Whole));
+    }
 };
 
 std::string DefaultCacheFile() {
@@ -181,8 +192,11 @@ std::string FaultText(Fault fault) {
     return "the cache file cannot be used";
 }
 
-DigestCache::DigestCache(std::string path, int busyWaitMs)
-    : m_path(std::move(path)), m_busyWaitMs(busyWaitMs), m_started(Now()), m_today(Today()) {
+DigestCache::DigestCache(std::string path, const Options& options)
+    : m_path(std::move(path)),
+      m_busyWaitMs(options.BusyWaitMs),
+      m_started(options.Started == platform::FileTime{} ? Now() : options.Started),
+      m_today(Today()) {
     m_loader = std::thread([this] { Load(); });
 }
 
@@ -226,12 +240,15 @@ void DigestCache::Load() {
     std::vector<Known> known;
     std::string packed;
     m_store->ReadAll([&](const StoredEntry& entry) {
-        known.push_back({entry.Identity,
-                         HashOf(entry.Stamp),
-                         entry.Head,
-                         {entry.Digest[0], entry.Digest[1]},
-                         entry.Whole,
-                         entry.Seen});
+        Known& item = known.emplace_back();
+        item.Identity = entry.Identity;
+        item.StampHash = HashOf(entry.Stamp);
+        item.Head = entry.Head;
+        item.HasTail = entry.HasTail;
+        item.Tail = entry.Tail;
+        item.Digest = {entry.Digest[0], entry.Digest[1]};
+        item.Whole = entry.Whole;
+        item.Seen = entry.Seen;
         return true;
     });
     if (m_store->LastProblem()) {
@@ -276,16 +293,9 @@ bool DigestCache::Settled(int slot) const {
     const search::FileEntry& entry = (*m_table)[slot];
     const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
     const std::int64_t limit = m_started.Seconds - kSettledSeconds;
-    return times.Modified.Seconds < limit && times.Changed.Seconds < limit;
-}
-
-bool DigestCache::UnchangedSinceWalk(int slot) const {
-    const std::optional<platform::FileStamp> now =
-        platform::ReadFileStamp(m_table->PathOf((*m_table)[slot]));
-    const search::FileEntry& entry = (*m_table)[slot];
-    const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
-    return now && now->Identity == entry.Identity && now->Size == entry.Size &&
-           now->Modified == times.Modified && now->Changed == times.Changed;
+    // The change time is the system's own clock at the last change (a program can set any
+    // modification time, even one in the future).
+    return times.Changed.Seconds < limit;
 }
 
 void DigestCache::Prepare(const search::FileTable& table,
@@ -417,6 +427,8 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         fact.Read = true;
         fact.HasHead = observed.VersionOk && observed.HeadDone;
         fact.Head = observed.Head.low64;
+        fact.HasTail = observed.VersionOk && observed.TailDone;
+        fact.Tail = observed.Tail.low64;
         fact.HasWhole = observed.Complete();
         if (fact.HasWhole) {
             fact.Whole = observed.Digest(size);
@@ -430,6 +442,8 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             const Known& known = m_known[static_cast<std::size_t>(match)];
             fact.HasHead = true;
             fact.Head = known.Head;
+            fact.HasTail = known.HasTail;
+            fact.Tail = known.Tail;
             fact.HasWhole = known.Whole;
             fact.Whole = known.Digest;
             fact.Known = true;
@@ -460,14 +474,11 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
                 }
             }
         }
-        std::unordered_map<std::uint64_t, int> knownHeads;
-        std::unordered_map<std::uint64_t, int> allHeads;
-        for (const FileFacts& fact : facts) {
-            if (fact.HasHead) {
-                ++allHeads[fact.Head];
-                if (fact.Known) {
-                    ++knownHeads[fact.Head];
-                }
+        // The files by the hash of their first range: only files with the same may be equal.
+        std::unordered_map<std::uint64_t, std::vector<int>> byHead;
+        for (int slot = run.Begin; slot < run.End; ++slot) {
+            if (factsOf(slot).HasHead) {
+                byHead[factsOf(slot).Head].push_back(slot);
             }
         }
         for (int slot = run.Begin; slot < run.End; ++slot) {
@@ -475,10 +486,14 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             if (!fact.HasHead || fact.HasWhole || fact.ByteGroup >= 0) {
                 continue;
             }
-            // A file read now meets a known one with the same first range; a known file without
-            // a digest meets any other.
-            const bool wanted =
-                fact.Known ? allHeads[fact.Head] >= 2 : knownHeads.contains(fact.Head);
+            // A file without a digest is read to its end when the hashes cannot tell it from a
+            // known file (for a file read now: the others were compared with it by their bytes),
+            // or, for a known file, from any other.
+            const std::vector<int>& sameHead = byHead[fact.Head];
+            const bool wanted = std::any_of(sameHead.begin(), sameHead.end(), [&](int other) {
+                const FileFacts& facts = factsOf(other);
+                return other != slot && (fact.Known || facts.Known) && !fact.Differs(facts);
+            });
             if (!wanted) {
                 continue;
             }
@@ -536,13 +551,12 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             byDigest.push_back(false);
             continue;
         }
-        // Files whose bytes were not compared in this search must not have changed since the
-        // walk; a file is a member once (a hard link of a member is that member).
+        // A file is a member once (a hard link of a member is that member). That the members
+        // have not changed since the walk is checked as the group is posted.
         std::vector<int> group;
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
         for (int slot : slots) {
-            if ((factsOf(slot).ByteGroup >= 0 || UnchangedSinceWalk(slot)) &&
-                identities.insert((*m_table)[slot].Identity).second) {
+            if (identities.insert((*m_table)[slot].Identity).second) {
                 group.push_back(slot);
             }
         }
@@ -577,6 +591,8 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
                 entries.push_back({known.Identity,
                                    PackedStamp(slot),
                                    known.Head,
+                                   known.HasTail,
+                                   known.Tail,
                                    known.Whole,
                                    {known.Digest.Low, known.Digest.High},
                                    m_today});
@@ -585,6 +601,8 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             entries.push_back({(*m_table)[slot].Identity,
                                PackedStamp(slot),
                                fact.Head,
+                               fact.HasTail,
+                               fact.Tail,
                                fact.HasWhole,
                                {fact.Whole.Low, fact.Whole.High},
                                m_today});

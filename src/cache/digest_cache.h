@@ -47,9 +47,17 @@ struct WholeDigest {
 // why. Writes go to the database on a thread of their own, in batches.
 class DigestCache final : public search::ContentMemory {
   public:
+    struct Options {
+        int BusyWaitMs = 3000;  // how long a step waits for another program's lock
+        // The search's start, which decides which files have settled (now when zero); a test
+        // moves it ahead to keep entries of files it has just written.
+        platform::FileTime Started;
+    };
+
     // Opens the database at `path` and loads its entries on a thread of its own, so that the
-    // walk goes on meanwhile. `busyWaitMs`: how long a write waits for another program's lock.
-    explicit DigestCache(std::string path, int busyWaitMs = 3000);
+    // walk goes on meanwhile.
+    explicit DigestCache(std::string path) : DigestCache(std::move(path), Options{}) {}
+    DigestCache(std::string path, const Options& options);
     ~DigestCache() override;
     DigestCache(const DigestCache&) = delete;
     DigestCache& operator=(const DigestCache&) = delete;
@@ -58,9 +66,9 @@ class DigestCache final : public search::ContentMemory {
     // The first fault met, once Finish has returned (or after the search, at any time).
     Problem FirstProblem() const;
 
-    // Entries are written only for files whose times lie this far before the search's start: a
-    // file written within the file system's clock step of being read could change again without
-    // its stamp telling.
+    // Entries are written only for files whose change time lies this far before the search's
+    // start: a file written within the file system's clock step of being read could change again
+    // without its stamp telling.
     static constexpr std::int64_t kSettledSeconds = 2;
     // Entries of files that no search met for this many days are dropped (once a day).
     static constexpr std::int64_t kKeepDays = 180;
@@ -90,7 +98,6 @@ class DigestCache final : public search::ContentMemory {
     bool Settled(int slot) const;
     // Reads the file of `slot` from its start: its first range only, or all of it.
     bool ReadFile(int slot, bool whole, Observed& observed, std::atomic<std::int64_t>& bytesRead);
-    bool UnchangedSinceWalk(int slot) const;
 
     const std::string m_path;
     const int m_busyWaitMs;

@@ -15,7 +15,7 @@ constexpr int kLayout = 1;
 
 constexpr const char* kCreate =
     "CREATE TABLE files(dev INTEGER NOT NULL, ino INTEGER NOT NULL, ino_high INTEGER NOT NULL,"
-    " stamp BLOB NOT NULL, head INTEGER NOT NULL, digest BLOB, seen INTEGER NOT NULL,"
+    " stamp BLOB NOT NULL, head INTEGER NOT NULL, tail INTEGER, digest BLOB, seen INTEGER NOT NULL,"
     " PRIMARY KEY(dev, ino, ino_high)) WITHOUT ROWID;"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
 
@@ -109,13 +109,18 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
         return;
     }
     // New, or of an older layout: made afresh (a cache holds nothing that cannot be learned
-    // again).
+    // again), unless another search did so meanwhile.
+    if (!Execute("PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE")) {
+        return;
+    }
+    const bool current = QueryInteger(m_db, "PRAGMA application_id", 0, code) == kApplicationId &&
+                         QueryInteger(m_db, "PRAGMA user_version", 0, code) == kLayout;
     char setup[160];
     std::snprintf(setup, sizeof setup,
-                  "PRAGMA synchronous=NORMAL; BEGIN IMMEDIATE; DROP TABLE IF EXISTS files;"
-                  " DROP TABLE IF EXISTS meta; PRAGMA application_id=%d; PRAGMA user_version=%d;",
+                  "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS meta;"
+                  " PRAGMA application_id=%d; PRAGMA user_version=%d;",
                   kApplicationId, kLayout);
-    if (Execute(setup) && Execute(kCreate) && Execute("COMMIT")) {
+    if ((current || (Execute(setup) && Execute(kCreate))) && Execute("COMMIT")) {
         Prepare();
     }
 }
@@ -154,12 +159,12 @@ bool DigestStore::Execute(const char* sql) {
 
 bool DigestStore::Prepare() {
     return Check(sqlite3_prepare_v2(
-                     m_db, "SELECT dev, ino, ino_high, stamp, head, digest, seen FROM files", -1,
-                     &m_read, nullptr),
+                     m_db, "SELECT dev, ino, ino_high, stamp, head, tail, digest, seen FROM files",
+                     -1, &m_read, nullptr),
                  "read") &&
            Check(sqlite3_prepare_v2(
-                     m_db, "INSERT OR REPLACE INTO files VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)", -1,
-                     &m_write, nullptr),
+                     m_db, "INSERT OR REPLACE INTO files VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                     -1, &m_write, nullptr),
                  "write");
 }
 
@@ -180,12 +185,14 @@ bool DigestStore::ReadStep(StoredEntry& entry) {
     entry.Stamp.assign(stamp != nullptr ? stamp : "",
                        static_cast<std::size_t>(sqlite3_column_bytes(m_read, 3)));
     entry.Head = Unsigned(sqlite3_column_int64(m_read, 4));
-    const void* digest = sqlite3_column_blob(m_read, 5);
-    entry.Whole = digest != nullptr && sqlite3_column_bytes(m_read, 5) == sizeof entry.Digest;
+    entry.HasTail = sqlite3_column_type(m_read, 5) == SQLITE_INTEGER;
+    entry.Tail = Unsigned(sqlite3_column_int64(m_read, 5));
+    const void* digest = sqlite3_column_blob(m_read, 6);
+    entry.Whole = digest != nullptr && sqlite3_column_bytes(m_read, 6) == sizeof entry.Digest;
     if (entry.Whole) {
         std::memcpy(entry.Digest, digest, sizeof entry.Digest);
     }
-    entry.Seen = sqlite3_column_int64(m_read, 6);
+    entry.Seen = sqlite3_column_int64(m_read, 7);
     return true;
 }
 
@@ -200,12 +207,17 @@ void DigestStore::Write(const std::vector<StoredEntry>& entries) {
         sqlite3_bind_blob(m_write, 4, entry.Stamp.data(), static_cast<int>(entry.Stamp.size()),
                           SQLITE_STATIC);
         sqlite3_bind_int64(m_write, 5, Signed(entry.Head));
-        if (entry.Whole) {
-            sqlite3_bind_blob(m_write, 6, entry.Digest, sizeof entry.Digest, SQLITE_STATIC);
+        if (entry.HasTail) {
+            sqlite3_bind_int64(m_write, 6, Signed(entry.Tail));
         } else {
             sqlite3_bind_null(m_write, 6);
         }
-        sqlite3_bind_int64(m_write, 7, entry.Seen);
+        if (entry.Whole) {
+            sqlite3_bind_blob(m_write, 7, entry.Digest, sizeof entry.Digest, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_null(m_write, 7);
+        }
+        sqlite3_bind_int64(m_write, 8, entry.Seen);
         const int code = sqlite3_step(m_write);
         sqlite3_reset(m_write);
         if (code != SQLITE_DONE) {

@@ -36,7 +36,9 @@ struct StoredEntry {
     platform::FileIdentity Identity;
     std::string Stamp;       // PackStamp's bytes
     std::uint64_t Head = 0;  // hash of the first range
-    bool Whole = false;      // whether Digest holds the digest of the whole contents
+    bool HasTail = false;    // whether Tail holds the hash of the last range
+    std::uint64_t Tail = 0;
+    bool Whole = false;  // whether Digest holds the digest of the whole contents
     std::uint64_t Digest[2] = {0, 0};
     std::int64_t Seen = 0;  // the day (since 1970) of the last search that met the file
 };
