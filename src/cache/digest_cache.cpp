@@ -48,17 +48,27 @@ std::int64_t Today() {
     return Now().Seconds / 86400;
 }
 
-template <typename T>
-void Append(std::string& packed, const T& value) {
-    packed.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+// Packs the stamp's parts one after the other, each in the machine's byte order (the cache is
+// of one machine).
+class StampPacker {
+  public:
+    template <typename T>
+    StampPacker& Add(const T& value) {
+        std::memcpy(m_packed.data() + m_used, &value, sizeof value);
+        m_used += sizeof value;
+        return *this;
+    }
+    StampPacker& Add(const platform::FileTime& time) {
+        return Add(time.Seconds).Add(time.Nanoseconds);
+    }
+    const PackedStamp& Packed() const { return m_packed; }
 
-void AppendTime(std::string& packed, const platform::FileTime& time) {
-    Append(packed, time.Seconds);
-    Append(packed, time.Nanoseconds);
-}
+  private:
+    PackedStamp m_packed{};
+    std::size_t m_used = 0;
+};
 
-std::uint64_t HashOf(const std::string& packed) {
+std::uint64_t HashOf(const PackedStamp& packed) {
     return XXH3_64bits(packed.data(), packed.size());
 }
 
@@ -238,7 +248,6 @@ void DigestCache::Load() {
     }
     m_store = std::make_unique<DigestStore>(m_path, m_busyWaitMs);
     std::vector<Known> known;
-    std::string packed;
     m_store->ReadAll([&](const StoredEntry& entry) {
         Known& item = known.emplace_back();
         item.Identity = entry.Identity;
@@ -256,37 +265,41 @@ void DigestCache::Load() {
         m_store.reset();
         return;
     }
-    const auto before = [](const Known& a, const Known& b) {
-        return std::tie(a.Identity.Device, a.Identity.Inode, a.Identity.InodeHigh) <
-               std::tie(b.Identity.Device, b.Identity.Inode, b.Identity.InodeHigh);
-    };
-    if (!std::is_sorted(known.begin(), known.end(), before)) {
-        std::sort(known.begin(), known.end(), before);
+    // An index by identity: open addressing over the entries' positions, at most half full.
+    std::size_t slots = 16;
+    while (slots < 2 * known.size()) {
+        slots *= 2;
+    }
+    m_index.assign(slots, -1);
+    for (std::size_t i = 0; i < known.size(); ++i) {
+        std::size_t at = platform::FileIdentityHash()(known[i].Identity) & (slots - 1);
+        while (m_index[at] >= 0) {
+            at = (at + 1) & (slots - 1);
+        }
+        m_index[at] = static_cast<std::int32_t>(i);
     }
     m_known = std::move(known);
     m_loaded = true;
 }
 
 const DigestCache::Known* DigestCache::Lookup(const platform::FileIdentity& identity) const {
-    const auto at = std::lower_bound(m_known.begin(), m_known.end(), identity,
-                                     [](const Known& a, const platform::FileIdentity& b) {
-                                         return std::tie(a.Identity.Device, a.Identity.Inode,
-                                                         a.Identity.InodeHigh) <
-                                                std::tie(b.Device, b.Inode, b.InodeHigh);
-                                     });
-    return at != m_known.end() && at->Identity == identity ? &*at : nullptr;
+    const std::size_t mask = m_index.size() - 1;
+    for (std::size_t at = platform::FileIdentityHash()(identity) & mask; m_index[at] >= 0;
+         at = (at + 1) & mask) {
+        const Known& known = m_known[static_cast<std::size_t>(m_index[at])];
+        if (known.Identity == identity) {
+            return &known;
+        }
+    }
+    return nullptr;
 }
 
-std::string DigestCache::PackedStamp(int slot) const {
+PackedStamp DigestCache::StampOf(int slot) const {
     const search::FileEntry& entry = (*m_table)[slot];
     const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
-    std::string packed;
-    packed.reserve(44);
-    Append(packed, entry.Size);
-    AppendTime(packed, times.Modified);
-    AppendTime(packed, times.Changed);
-    AppendTime(packed, times.Born);
-    return packed;
+    StampPacker packer;
+    packer.Add(entry.Size).Add(times.Modified).Add(times.Changed).Add(times.Born);
+    return packer.Packed();
 }
 
 bool DigestCache::Settled(int slot) const {
@@ -317,7 +330,7 @@ void DigestCache::Prepare(const search::FileTable& table,
         }
         for (int slot = run.Begin; slot < run.End; ++slot) {
             const Known* known = Lookup(table[slot].Identity);
-            if (known != nullptr && known->StampHash == HashOf(PackedStamp(slot))) {
+            if (known != nullptr && known->StampHash == HashOf(StampOf(slot))) {
                 m_match[static_cast<std::size_t>(slot)] =
                     static_cast<std::int32_t>(known - m_known.data());
             } else {
@@ -475,13 +488,17 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             }
         }
         // The files by the hash of their first range: only files with the same may be equal.
+        // Needed only for files without a digest, which most runs of a repeat search lack.
         std::unordered_map<std::uint64_t, std::vector<int>> byHead;
-        for (int slot = run.Begin; slot < run.End; ++slot) {
+        const bool undecided = std::any_of(facts.begin(), facts.end(), [](const FileFacts& fact) {
+            return fact.HasHead && !fact.HasWhole && fact.ByteGroup < 0;
+        });
+        for (int slot = run.Begin; undecided && slot < run.End; ++slot) {
             if (factsOf(slot).HasHead) {
                 byHead[factsOf(slot).Head].push_back(slot);
             }
         }
-        for (int slot = run.Begin; slot < run.End; ++slot) {
+        for (int slot = run.Begin; undecided && slot < run.End; ++slot) {
             FileFacts& fact = factsOf(slot);
             if (!fact.HasHead || fact.HasWhole || fact.ByteGroup >= 0) {
                 continue;
@@ -510,24 +527,23 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         }
     }
 
-    // Every file with a digest, by digest; the groups of the files read join in by theirs.
-    struct DigestHash {
-        std::size_t operator()(const WholeDigest& d) const { return d.Low ^ (d.High * 31); }
-    };
-    std::unordered_map<WholeDigest, std::vector<int>, DigestHash> byWhole;
+    // Every file with a digest, by digest (sorted: a run holds up to every file of the search);
+    // the groups of the files read join in by theirs.
+    std::vector<std::pair<WholeDigest, int>> byWhole;
     std::vector<bool> keyed(read.size(), false);
     for (int slot = run.Begin; slot < run.End; ++slot) {
-        FileFacts& fact = factsOf(slot);
-        if (fact.ByteGroup >= 0 && !fact.HasWhole) {
-            continue;
-        }
+        const FileFacts& fact = factsOf(slot);
         if (fact.HasWhole) {
-            byWhole[fact.Whole].push_back(slot);
+            byWhole.emplace_back(fact.Whole, slot);
             if (fact.ByteGroup >= 0) {
                 keyed[static_cast<std::size_t>(fact.ByteGroup)] = true;
             }
         }
     }
+    std::sort(byWhole.begin(), byWhole.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.Low, a.first.High, a.second) <
+               std::tie(b.first.Low, b.first.High, b.second);
+    });
     search::RunGroups groups;
     byDigest.clear();
     for (std::size_t g = 0; g < read.size(); ++g) {
@@ -537,7 +553,17 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             byDigest.push_back(false);
         }
     }
-    for (auto& [digest, slots] : byWhole) {
+    std::vector<int> slots;
+    for (std::size_t begin = 0; begin < byWhole.size();) {
+        std::size_t end = begin + 1;
+        while (end < byWhole.size() && byWhole[end].first == byWhole[begin].first) {
+            ++end;
+        }
+        slots.clear();
+        for (std::size_t k = begin; k < end; ++k) {
+            slots.push_back(byWhole[k].second);
+        }
+        begin = end;
         if (slots.size() < 2) {
             continue;
         }
@@ -589,7 +615,7 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
                 m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
             if (m_today - known.Seen >= kRefreshDays) {
                 entries.push_back({known.Identity,
-                                   PackedStamp(slot),
+                                   StampOf(slot),
                                    known.Head,
                                    known.HasTail,
                                    known.Tail,
@@ -599,7 +625,7 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             }
         } else if (fact.Read && fact.HasHead && Settled(slot)) {
             entries.push_back({(*m_table)[slot].Identity,
-                               PackedStamp(slot),
+                               StampOf(slot),
                                fact.Head,
                                fact.HasTail,
                                fact.Tail,

@@ -94,7 +94,7 @@ class DigestCache final : public search::ContentMemory {
     void Queue(std::vector<StoredEntry> entries);
     void NoteProblem(const Problem& problem);
     const Known* Lookup(const platform::FileIdentity& identity) const;
-    std::string PackedStamp(int slot) const;
+    PackedStamp StampOf(int slot) const;
     bool Settled(int slot) const;
     // Reads the file of `slot` from its start: its first range only, or all of it.
     bool ReadFile(int slot, bool whole, Observed& observed, std::atomic<std::int64_t>& bytesRead);
@@ -109,8 +109,9 @@ class DigestCache final : public search::ContentMemory {
 
     std::unique_ptr<DigestStore> m_store;  // the loader's, then the writer's
     std::thread m_loader;
-    std::vector<Known> m_known;  // ordered by identity
-    bool m_loaded = false;       // m_known holds the database's entries
+    std::vector<Known> m_known;
+    std::vector<std::int32_t> m_index;  // m_known by identity (see Lookup)
+    bool m_loaded = false;              // m_known holds the database's entries
 
     const search::FileTable* m_table = nullptr;
     std::vector<search::SizeRun> m_runs;

@@ -181,9 +181,13 @@ bool DigestStore::ReadStep(StoredEntry& entry) {
     entry.Identity = {Unsigned(sqlite3_column_int64(m_read, 0)),
                       Unsigned(sqlite3_column_int64(m_read, 1)),
                       Unsigned(sqlite3_column_int64(m_read, 2))};
-    const auto* stamp = static_cast<const char*>(sqlite3_column_blob(m_read, 3));
-    entry.Stamp.assign(stamp != nullptr ? stamp : "",
-                       static_cast<std::size_t>(sqlite3_column_bytes(m_read, 3)));
+    // A stamp of another length matches no file: it is read as all ones.
+    const void* stamp = sqlite3_column_blob(m_read, 3);
+    if (stamp != nullptr && sqlite3_column_bytes(m_read, 3) == sizeof entry.Stamp) {
+        std::memcpy(entry.Stamp.data(), stamp, sizeof entry.Stamp);
+    } else {
+        entry.Stamp.fill(0xFF);
+    }
     entry.Head = Unsigned(sqlite3_column_int64(m_read, 4));
     entry.HasTail = sqlite3_column_type(m_read, 5) == SQLITE_INTEGER;
     entry.Tail = Unsigned(sqlite3_column_int64(m_read, 5));

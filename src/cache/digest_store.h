@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,11 +31,13 @@ struct Problem {
     explicit operator bool() const { return Kind != Fault::None; }
 };
 
-// What the cache keeps of one file: its identity, its stamp (size and times, packed) and the
-// hashes of its bytes.
+// A file's size and its modification, change and birth times (seconds and nanoseconds), packed.
+using PackedStamp = std::array<unsigned char, 44>;
+
+// What the cache keeps of one file: its identity, its stamp and the hashes of its bytes.
 struct StoredEntry {
     platform::FileIdentity Identity;
-    std::string Stamp;       // PackStamp's bytes
+    PackedStamp Stamp{};
     std::uint64_t Head = 0;  // hash of the first range
     bool HasTail = false;    // whether Tail holds the hash of the last range
     std::uint64_t Tail = 0;
