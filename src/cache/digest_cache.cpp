@@ -667,6 +667,11 @@ void DigestCache::WriteLoop() {
             batch.swap(m_pending);
             closing = m_closing;
         }
+        // In the order of the table's key, the inserts fill its pages one after the other.
+        std::sort(batch.begin(), batch.end(), [](const StoredEntry& a, const StoredEntry& b) {
+            return std::tie(a.Identity.Device, a.Identity.Inode, a.Identity.InodeHigh) <
+                   std::tie(b.Identity.Device, b.Identity.Inode, b.Identity.InodeHigh);
+        });
         m_store->Write(batch);
         if (closing) {
             m_store->DropUnseen(m_today - kKeepDays, m_today);

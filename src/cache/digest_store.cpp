@@ -103,6 +103,8 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
     } else if (m_problem) {
         return;
     }
+    // Pages enough in memory for a large search's writes.
+    Execute("PRAGMA cache_size=-16384");
     if (application == kApplicationId && layout == kLayout) {
         Execute("PRAGMA synchronous=NORMAL");
         Prepare();
