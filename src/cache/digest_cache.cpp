@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,7 +42,9 @@ Layout LayoutOf(std::int64_t size) {
 platform::FileTime Now() {
     using namespace std::chrono;
     const auto since = system_clock::now().time_since_epoch();
-    return {duration_cast<seconds>(since).count(), 0};
+    const auto whole = duration_cast<seconds>(since);
+    return {whole.count(),
+            static_cast<std::int32_t>(duration_cast<nanoseconds>(since - whole).count())};
 }
 
 std::int64_t Today() {
@@ -305,10 +308,10 @@ PackedStamp DigestCache::StampOf(int slot) const {
 bool DigestCache::Settled(int slot) const {
     const search::FileEntry& entry = (*m_table)[slot];
     const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
-    const std::int64_t limit = m_started.Seconds - kSettledSeconds;
     // The change time is the system's own clock at the last change (a program can set any
     // modification time, even one in the future).
-    return times.Changed.Seconds < limit;
+    return std::make_tuple(times.Changed.Seconds, times.Changed.Nanoseconds) <
+           std::make_tuple(m_started.Seconds - kSettledSeconds, m_started.Nanoseconds);
 }
 
 void DigestCache::Prepare(const search::FileTable& table,
@@ -675,7 +678,9 @@ void DigestCache::WriteLoop() {
         m_store->Write(batch);
         if (closing) {
             m_store->DropUnseen(m_today - kKeepDays, m_today);
-            NoteProblem(m_store->LastProblem());
+            Problem problem = m_store->LastProblem();
+            problem.WhileWriting = true;
+            NoteProblem(problem);
             m_store.reset();
             return;
         }

@@ -27,6 +27,7 @@ enum class Fault {
 struct Problem {
     Fault Kind = Fault::None;
     std::string Detail;
+    bool WhileWriting = false;  // the search had the cache, but what it learned was not kept
 
     explicit operator bool() const { return Kind != Fault::None; }
 };

@@ -378,7 +378,9 @@ int main(int argc, char** argv) {
 #ifdef DOPPLET_DIGEST_CACHE
     if (digests) {
         if (const cache::Problem problem = digests->FirstProblem()) {
-            std::fprintf(stderr, "dopplet-find: digest cache not used or not updated: %s (%s)\n",
+            std::fprintf(stderr, "dopplet-find: %s: %s (%s)\n",
+                         problem.WhileWriting ? "the digest cache was not updated"
+                                              : "searched without the digest cache",
                          cache::FaultText(problem.Kind).c_str(), digests->Path().c_str());
         }
     }
