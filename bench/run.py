@@ -824,6 +824,7 @@ def repeat_tree(label, tree, args, dopplet_cmd):
     measure("walk alone", "walk (floor)", reps)
     if can_drop:
         measure("walk alone", "walk cold", 1, cold=True)
+        read_whole_tree(tree)
     # dopplet-find with an empty cache, then the same tree again; jdupes -Q keeps nothing
     # between runs, so its every run is the same as its first.
     measure("dopplet-find", "first (empty cache)")
@@ -832,11 +833,13 @@ def repeat_tree(label, tree, args, dopplet_cmd):
     measure("dopplet-find", "repeat warm", reps)
     if can_drop:
         measure("dopplet-find", "repeat cold", 1, cold=True)
+        read_whole_tree(tree)
     new_bytes, new_copies, missed = with_new_files("dopplet-find")
     measure("jdupes -Q", "first (empty cache)", reps)
     rows["repeat warm"]["jdupes -Q"] = rows["first (empty cache)"]["jdupes -Q"]
     if can_drop:
         measure("jdupes -Q", "repeat cold", 1, cold=True)
+        read_whole_tree(tree)
     # rmlint last: its xattrs change every file's change time.
     measure("rmlint --xattr", "first (empty cache)")
     measure("rmlint --xattr", "repeat warm", reps)
