@@ -164,9 +164,10 @@ struct DigestCache::FileFacts {
     std::uint64_t Tail = 0;
     bool HasWhole = false;
     WholeDigest Whole;
-    bool Known = false;  // from an entry
-    bool Read = false;   // read in this search, as far as the facts go
-    int ByteGroup = -1;  // its group among the files read, by index
+    bool Known = false;    // from an entry
+    bool Read = false;     // read in this search, as far as the facts go
+    bool Checked = false;  // read by Complete itself, and unchanged from its start to its end
+    int ByteGroup = -1;    // its group among the files read, by index
 
     // Whether the hashes show that the two files differ.
     bool Differs(const FileFacts& other) const {
@@ -295,6 +296,14 @@ const DigestCache::Known* DigestCache::Lookup(const platform::FileIdentity& iden
         }
     }
     return nullptr;
+}
+
+bool DigestCache::UnchangedSinceWalk(int slot) const {
+    const search::FileEntry& entry = (*m_table)[slot];
+    const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
+    const std::optional<platform::FileStamp> now = platform::ReadFileStamp(m_table->PathOf(entry));
+    return now && now->Identity == entry.Identity && now->Size == entry.Size &&
+           now->Modified == times.Modified && now->Changed == times.Changed;
 }
 
 PackedStamp DigestCache::StampOf(int slot) const {
@@ -487,6 +496,7 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
                     m_observedAt[static_cast<std::size_t>(slot)])];
                 if (ReadFile(slot, false, observed, bytesRead)) {
                     takeObserved(fact, observed, (*m_table)[slot].Size);
+                    fact.Checked = true;
                 }
             }
         }
@@ -526,6 +536,7 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             fact.ByteGroup = byteGroup;
             if (ReadFile(slot, true, observed, bytesRead)) {
                 takeObserved(fact, observed, (*m_table)[slot].Size);
+                fact.Checked = true;
             }
         }
     }
@@ -580,12 +591,17 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             byDigest.push_back(false);
             continue;
         }
-        // A file is a member once (a hard link of a member is that member). That the members
-        // have not changed since the walk is checked as the group is posted.
+        // A file is a member once (a hard link of a member is that member). A file that the
+        // content pass read to its end but left out of its groups may have changed meanwhile
+        // (it names such a file as skipped): it must still be as the walk found it. The files
+        // known from before are as the walk found them (their entries matched).
         std::vector<int> group;
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
         for (int slot : slots) {
-            if (identities.insert((*m_table)[slot].Identity).second) {
+            const FileFacts& fact = factsOf(slot);
+            const bool asFound =
+                fact.Known || fact.ByteGroup >= 0 || fact.Checked || UnchangedSinceWalk(slot);
+            if (asFound && identities.insert((*m_table)[slot].Identity).second) {
                 group.push_back(slot);
             }
         }

@@ -95,6 +95,7 @@ class DigestCache final : public search::ContentMemory {
     void NoteProblem(const Problem& problem);
     const Known* Lookup(const platform::FileIdentity& identity) const;
     PackedStamp StampOf(int slot) const;
+    bool UnchangedSinceWalk(int slot) const;
     bool Settled(int slot) const;
     // Reads the file of `slot` from its start: its first range only, or all of it.
     bool ReadFile(int slot, bool whole, Observed& observed, std::atomic<std::int64_t>& bytesRead);

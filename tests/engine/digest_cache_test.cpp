@@ -348,7 +348,7 @@ TEST(DigestCache, AKillDuringAWriteLeavesAUsableDatabase) {
         std::vector<cache::StoredEntry> entries(2000000);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             entries[i].Identity = {1, i, 0};
-            entries[i].Stamp = std::string(44, 's');
+            entries[i].Stamp.fill('s');
         }
         store.Write(entries);
         _exit(0);
