@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,8 @@ class ContentMemory {
   public:
     virtual ~ContentMemory() = default;
 
-    // The table is sorted by size and its runs are found (the scheduler gets them next, and so
-    // they are not kept); the table's Times hold the files' times by walk order.
+    // The table is sorted by size and its runs are found; the table's Times hold the files'
+    // times by walk order. Complete's `index` counts in `runs`.
     virtual void Prepare(const FileTable& table, const std::vector<SizeRun>& runs) = 0;
     // Whether the file of `slot` must be read, as it would be without a memory.
     virtual bool MustRead(int slot) const = 0;
