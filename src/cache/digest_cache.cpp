@@ -1,6 +1,12 @@
 #include "cache/digest_cache.h"
 
+// On x86, xxHash's dispatching entry points pick the widest vector unit the processor has
+// (AVX2, AVX-512) at run time: more than twice the speed of the plain ones.
+#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<xxh_x86dispatch.h>)
+#include <xxh_x86dispatch.h>
+#else
 #include <xxhash.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
