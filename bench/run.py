@@ -119,23 +119,39 @@ def parse_rmlint_json(path):
 
 
 class Tool:
-    def __init__(self, name, argv, parser, result_file=None):
+    def __init__(self, name, argv, parser, result_file=None, before=None):
         self.name = name
         self.argv = argv  # tree path is appended
         self.parser = parser
         self.result_file = result_file  # None: result is stdout
+        self.before = before  # called before every run
 
     def command(self, tree):
         return self.argv + [tree]
 
 
+def remove_cache(database):
+    """Removes dopplet-find's digest cache and its journal files."""
+    for suffix in ("", "-wal", "-shm"):
+        try:
+            os.unlink(database + suffix)
+        except FileNotFoundError:
+            pass
+
+
 def make_tools(dopplet_cmd, work, wanted):
     rd_out = os.path.join(work, "rdfind-results.txt")
     rm_out = os.path.join(work, "rmlint.json")
+    # Every timed run of dopplet-find is a first search: its digest cache, in the work folder,
+    # is removed before each run (the repeat scenario measures the searches that use it).
+    database = os.path.join(work, "digests.sqlite")
+    is_dopplet = bool(dopplet_cmd) and "dopplet-find" in os.path.basename(dopplet_cmd[0])
+    cached = dopplet_cmd + ["--cache-file", database] if is_dopplet else dopplet_cmd
     tools = {
-        "dopplet-find": Tool("dopplet-find", dopplet_cmd, parse_blank_separated),
-        MIN_SIZE_TOOL: Tool(MIN_SIZE_TOOL, dopplet_cmd + ["--min-size", "1M"],
-                            parse_blank_separated),
+        "dopplet-find": Tool("dopplet-find", cached, parse_blank_separated,
+                             before=lambda: remove_cache(database)),
+        MIN_SIZE_TOOL: Tool(MIN_SIZE_TOOL, cached + ["--min-size", "1M"],
+                            parse_blank_separated, before=lambda: remove_cache(database)),
         "fdupes": Tool("fdupes", ["fdupes", "-r", "-q"], parse_blank_separated),
         "jdupes": Tool("jdupes", ["jdupes", "-r", "-q"], parse_blank_separated),
         "jdupes -Q": Tool("jdupes -Q", ["jdupes", "-r", "-q", "-Q"], parse_blank_separated),
@@ -191,6 +207,8 @@ def run_once(tool, tree, work, timeout, nice=0):
     for p in (time_path, tool.result_file):
         if p and os.path.exists(p):
             os.unlink(p)
+    if tool.before:
+        tool.before()
     argv = [TIME_BIN, "-f", "%M", "-o", time_path, "--"] + tool.command(tree)
     if nice:
         argv = ["nice", "-n", str(nice)] + argv
@@ -691,6 +709,176 @@ def environment(args, dopplet_cmd):
     return "\n".join(lines)
 
 
+# ---------------------------------------------------------------------------
+# the repeat scenario: the same tree searched again
+
+
+def run_counted(argv, work, timeout):
+    """Runs argv once from the work folder (stdout to a file) and returns (wall seconds, bytes
+    that it read through read calls, bytes that it read from the disk, exit status). The counts
+    are the process's I/O accounting, which a shell gets from the child it waited for."""
+    out_path = os.path.join(work, "stdout.txt")
+    io_path = os.path.join(work, "io.txt")
+    script = '"$@" > %s 2>/dev/null; s=$?; cat /proc/$$/io > %s; exit $s' % (
+        shlex.quote(out_path), shlex.quote(io_path))
+    t0 = time.perf_counter()
+    try:
+        rc = subprocess.run(["sh", "-c", script, "sh"] + argv, cwd=work, timeout=timeout,
+                            stdin=subprocess.DEVNULL).returncode
+    except subprocess.TimeoutExpired:
+        return None, None, None, "timeout"
+    wall = time.perf_counter() - t0
+    io = {}
+    with open(io_path) as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            io[key.strip()] = int(value)
+    return wall, io.get("rchar"), io.get("read_bytes"), rc
+
+
+def add_new_files(tree, fraction, seed):
+    """Adds fraction of the tree's file count as new files in one folder of the tree: half of
+    them copies of files already there, half new bytes of the sizes of files already there.
+    Returns (the folder, [(copy, original)])."""
+    import random
+    rng = random.Random(seed)
+    files = []
+    for dirpath, _, filenames in os.walk(tree):
+        files.extend(os.path.join(dirpath, n) for n in filenames)
+    files.sort()
+    folder = os.path.join(tree, "_new_files")
+    os.makedirs(folder)
+    count = max(2, int(len(files) * fraction))
+    copies = []
+    for i, original in enumerate(rng.sample(files, count)):
+        path = os.path.join(folder, "new%06d" % i)
+        if i % 2 == 0:
+            shutil.copyfile(original, path)
+            copies.append((path, original))
+        else:
+            size = os.path.getsize(original)
+            with open(path, "wb") as f:
+                f.write(rng.randbytes(min(size, 1 << 16)))
+                if size > 1 << 16:
+                    f.truncate(size)
+                    f.seek(size - 1)
+                    f.write(b"\x01")
+    return folder, copies
+
+
+def repeat_tree(label, tree, args, dopplet_cmd):
+    """First search, repeat warm and cold, and the repeat after 1% new files, for dopplet-find
+    with its digest cache, jdupes -Q (which keeps nothing between runs) and rmlint with its
+    digests in extended attributes (--xattr); and the walk alone (dopplet-find leaving every
+    file out by size) as the floor."""
+    log("== repeat: %s: %s" % (label, tree))
+    work = tempfile.mkdtemp(prefix="dopplet-bench-repeat-", dir=args.workdir)
+    database = os.path.join(work, "digests.sqlite")
+    rm_out = os.path.join(work, "rmlint.json")
+    commands = {
+        "dopplet-find": dopplet_cmd + ["-q", "--cache-file", database],
+        "walk alone": dopplet_cmd + ["-q", "--no-cache", "--min-size", "1000G"],
+        "jdupes -Q": ["jdupes", "-r", "-q", "-Q"],
+        "rmlint --xattr": ["rmlint", "-T", "df", "--hidden", "--xattr", "-o", "json:" + rm_out],
+    }
+    can_drop = os.geteuid() == 0 and drop_caches() is None
+    rows = {}
+
+    def measure(name, step, runs=1, cold=False):
+        results = []
+        for _ in range(runs):
+            if cold:
+                drop_caches()
+            results.append(run_counted(commands[name] + [tree], work, args.timeout))
+        walls = [r[0] for r in results if r[0] is not None]
+        wall = statistics.median(walls) if walls else None
+        rows.setdefault(step, {})[name] = (wall, results[-1][1], results[-1][2])
+        log("  %-16s %-22s %s s, read %s bytes (%s from disk)" % (
+            name, step, fmt_s(wall), results[-1][1], results[-1][2]))
+
+    def clear_xattrs():
+        subprocess.run(["rmlint", "--xattr-clear", "-o", "json:/dev/null", tree], cwd=work,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def with_new_files(name):
+        """Runs `name` after 1% new files were added; whether it found every copy."""
+        folder, copies = add_new_files(tree, 0.01, args.seed)
+        new_bytes = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
+        measure(name, "after 1% new")
+        if name == "dopplet-find":
+            found = parse_blank_separated(os.path.join(work, "stdout.txt"))
+        else:
+            found = parse_rmlint_json(rm_out)
+        grouped = {p for g in found for p in g}
+        missed = [c for c, o in copies if c not in grouped or o not in grouped]
+        shutil.rmtree(folder)
+        return new_bytes, len(copies), missed
+
+    remove_cache(database)
+    clear_xattrs()
+    read_whole_tree(tree)
+    # dopplet-find keeps no digests of files changed within 2 s of its start (the file system's
+    # clock may not tell a change that close); clearing the xattrs changed every file.
+    time.sleep(2.5)
+    reps = min(args.reps, 3)
+    measure("walk alone", "walk (floor)", reps)
+    if can_drop:
+        measure("walk alone", "walk cold", 1, cold=True)
+        read_whole_tree(tree)
+    # dopplet-find with an empty cache, then the same tree again; jdupes -Q keeps nothing
+    # between runs, so its every run is the same as its first.
+    measure("dopplet-find", "first (empty cache)")
+    db_size = sum(os.path.getsize(database + s) for s in ("", "-wal")
+                  if os.path.exists(database + s))
+    measure("dopplet-find", "repeat warm", reps)
+    if can_drop:
+        measure("dopplet-find", "repeat cold", 1, cold=True)
+        read_whole_tree(tree)
+    new_bytes, new_copies, missed = with_new_files("dopplet-find")
+    measure("jdupes -Q", "first (empty cache)", reps)
+    rows["repeat warm"]["jdupes -Q"] = rows["first (empty cache)"]["jdupes -Q"]
+    if can_drop:
+        measure("jdupes -Q", "repeat cold", 1, cold=True)
+        read_whole_tree(tree)
+    # rmlint last: its xattrs change every file's change time.
+    measure("rmlint --xattr", "first (empty cache)")
+    measure("rmlint --xattr", "repeat warm", reps)
+    if can_drop:
+        measure("rmlint --xattr", "repeat cold", 1, cold=True)
+    _, _, rmlint_missed = with_new_files("rmlint --xattr")
+    clear_xattrs()
+    shutil.rmtree(work, ignore_errors=True)
+    return {"label": label, "tree": tree, "rows": rows, "db_size": db_size,
+            "new_bytes": new_bytes, "new_copies": new_copies, "missed": missed,
+            "rmlint_missed": rmlint_missed}
+
+
+def repeat_report(r):
+    names = ["dopplet-find", "jdupes -Q", "rmlint --xattr", "walk alone"]
+    lines = ["### repeat: %s" % r["label"], "",
+             "| step | " + " | ".join(names) + " |",
+             "|---|" + "---|" * len(names)]
+    for step, cells in r["rows"].items():
+        row = []
+        for n in names:
+            if n in cells:
+                wall, rchar, _ = cells[n]
+                row.append("%s s, %s read" % (fmt_s(wall), mb(rchar)))
+            else:
+                row.append("")
+        lines.append("| %s | %s |" % (step, " | ".join(row)))
+    lines.append("")
+    lines.append("digest cache after the first search: %s; 1%% new files: %s (%d copies of old "
+                 "ones), %s" % (mb(r["db_size"]), mb(r["new_bytes"]), r["new_copies"],
+                                "dopplet-find found every copy with its original" if not r["missed"]
+                                else "dopplet-find MISSED %d copies" % len(r["missed"])))
+    return "\n".join(lines)
+
+
+def mb(n):
+    return "?" if n is None else "%.1f MB" % (n / 1e6)
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0], epilog=__doc__.split("\n\n", 1)[1],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -721,6 +909,12 @@ def main(argv=None):
                          "0.01 for a quick try (default %(default)s)")
     ap.add_argument("--keep-work", action="store_true", help="keep tool outputs in the work folder")
     ap.add_argument("--json", metavar="FILE", help="also write raw timings to FILE")
+    ap.add_argument("--repeat", action="store_true",
+                    help="the repeat scenario instead of the table of tools: dopplet-find's "
+                         "first search with an empty digest cache, the search again (warm, and "
+                         "cold when the page cache can be dropped), and after 1%% new files, "
+                         "beside jdupes -Q, rmlint --xattr and the walk alone; adds files to "
+                         "the tree and removes them again, and clears rmlint's xattrs")
     args = ap.parse_args(argv)
 
     args.tools = [t.strip() for t in args.tools.split(",") if t.strip()]
@@ -757,6 +951,17 @@ def main(argv=None):
     env = environment(args, dopplet_cmd)
     reports = []
     raw = []
+    if args.repeat:
+        texts = []
+        for t in targets:
+            label, tree, _ = resolve_target(t, args)
+            text = repeat_report(repeat_tree(label, tree, args, dopplet_cmd))
+            print(text + "\n", file=sys.stderr, flush=True)
+            texts.append(text)
+        print(env)
+        print()
+        print("\n\n".join(texts))
+        return 0
     for t in targets:
         label, tree, manifest = resolve_target(t, args)
         r = bench_tree(label, tree, manifest, args, dopplet_cmd)

@@ -8,7 +8,7 @@ jobs=$(nproc)
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    libgtest-dev qt6-base-dev qt6-translations-l10n
+    libgtest-dev qt6-base-dev qt6-translations-l10n libsqlite3-dev libxxhash-dev
     fonts-noto-cjk xvfb xauth
     clang-format clang libclang-rt-14-dev
     lintian desktop-file-utils appstream devscripts man-db

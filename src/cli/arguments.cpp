@@ -178,6 +178,20 @@ constexpr Option kOptions[] = {
          r.Parsed.DryRun = true;
          return NoteTuning(r, name);
      }},
+    // The digest cache.
+    {"--no-cache", 0, false,
+     [](Reading& r, const std::string&, const std::string&) {
+         r.Parsed.UseCache = false;
+         return std::string();
+     }},
+    {"--cache-file", 0, true,
+     [](Reading& r, const std::string& name, const std::string& value) {
+         if (value.empty()) {
+             return name + " needs a path";
+         }
+         r.Parsed.CacheFile = value;
+         return std::string();
+     }},
     {"--pairwise", 0, false,
      [](Reading& r, const std::string&, const std::string&) {
          r.Parsed.Comparison = search::ContentComparison::Pairwise;

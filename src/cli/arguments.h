@@ -43,7 +43,9 @@ struct FindArguments {
     platform::LinkKind Link = platform::LinkKind::Hard;  // for FindAction::Link
     func::KeepRule Keep = func::KeepRule::FirstFound;    // --keep
     std::vector<std::string> Protected;                  // --protect, the must-not-delete list
-    bool DryRun = false;  // --dry-run: say what the action would do, do nothing
+    bool DryRun = false;    // --dry-run: say what the action would do, do nothing
+    bool UseCache = true;   // --no-cache: the digest cache is neither read nor written
+    std::string CacheFile;  // --cache-file; empty for the default file
 };
 
 // Reads dopplet-find's arguments (without the program's name) from left to right: the first

@@ -12,6 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#ifdef DOPPLET_DIGEST_CACHE
+#include "cache/digest_cache.h"
+#endif
 #include "cli/arguments.h"
 #include "cli/group_actions.h"
 #include "cli/group_output.h"
@@ -29,6 +32,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: dopplet-find [--mode content|stem|name] [-0 | --json] [-q] [--summary] [FILTER...]\n"
+    "                    [--no-cache | --cache-file PATH]\n"
     "                    [--trash | --link hard|clone [--keep RULE] [--protect TEXT] [-n]]\n"
     "                    FOLDER...\n"
     "\n"
@@ -41,7 +45,11 @@ constexpr char kUsage[] =
     "  -0, --null      end each path with a NUL byte and each group with one more, so that\n"
     "                  names with line breaks can be told apart\n"
     "  --json          one JSON object per group and line, not with -0: {\"files\":[{\"path\":\n"
-    "                  ...,\"size\":BYTES,\"mtime\":\"YYYY-MM-DDThh:mm:ss.nnnnnnnnnZ\"},...]};\n"
+    "                  ...,\"size\":BYTES,\"mtime\":\"YYYY-MM-DDThh:mm:ss.nnnnnnnnnZ\",\n"
+    "                  \"confirmed\":\"bytes\"|\"digest\"},...]} (\"confirmed\" in the content "
+    "mode:\n"
+    "                  bytes compared in this search, or digests that earlier searches\n"
+    "                  recorded of files that have not changed since);\n"
     "                  a byte of a path that is not UTF-8, 0xXY, is written as \\udcXY (read\n"
     "                  it back with Python's errors=\"surrogateescape\")\n"
     "  -q, --quiet     no progress line (it is only ever shown when standard error is a\n"
@@ -49,6 +57,10 @@ constexpr char kUsage[] =
     "  --summary       end with a line on standard error: the groups, their files, the bytes\n"
     "                  that all files but the first of each group take, and the number of\n"
     "                  files and folders that could not be looked at\n"
+    "  --no-cache      neither use nor update the digest cache\n"
+    "  --cache-file PATH\n"
+    "                  keep the digest cache in PATH instead of\n"
+    "                  $XDG_CACHE_HOME/dopplet/digests.sqlite (~/.cache/dopplet/...)\n"
     "  --pairwise      compare the contents of every pair of files in turn (slow; the\n"
     "                  reference that benchmarks measure the default comparison against)\n"
     "  --version       show the version\n"
@@ -342,6 +354,15 @@ int main(int argc, char** argv) {
     job->SetContentComparison(comparison);
     job->SetFilter(arguments.Filter);
     job->SetResultDates(false);  // the window's date texts are never printed
+#ifdef DOPPLET_DIGEST_CACHE
+    std::shared_ptr<cache::DigestCache> digests;
+    if (arguments.UseCache && mode == search::kCompareContent &&
+        comparison == search::ContentComparison::Classes) {
+        digests = std::make_shared<cache::DigestCache>(
+            arguments.CacheFile.empty() ? cache::DefaultCacheFile() : arguments.CacheFile);
+        job->SetContentMemory(digests);
+    }
+#endif
     const std::shared_ptr<search::SearchSignal> signal = job->Signal();
     if (!job->Resume()) {
         std::fprintf(stderr, "%s\n%s\n", search::kMessageOutOfMemory, search::kMessageError);
@@ -354,6 +375,16 @@ int main(int argc, char** argv) {
         host.ShowProgress();
     }
     host.FinishOutput();
+#ifdef DOPPLET_DIGEST_CACHE
+    if (digests) {
+        if (const cache::Problem problem = digests->FirstProblem()) {
+            std::fprintf(stderr, "dopplet-find: %s: %s (%s)\n",
+                         problem.WhileWriting ? "the digest cache was not updated"
+                                              : "searched without the digest cache",
+                         cache::FaultText(problem.Kind).c_str(), digests->Path().c_str());
+        }
+    }
+#endif
     if (arguments.Summary) {
         std::fprintf(stderr, "dopplet-find: %s\n", host.Summary().c_str());
     }

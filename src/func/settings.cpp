@@ -127,6 +127,7 @@ LoadedSettings ReadSettingsFile(const std::string& path, const platform::CodePag
     settings.CompareModeSetting = profile.ReadInteger(kFormSection, "Compare_Mode", 0);
     settings.KeepRuleSetting = profile.ReadInteger(kFormSection, "KeepRule", 0);
     settings.LinkKindSetting = profile.ReadInteger(kFormSection, "LinkKind", 0);
+    settings.UseCache = profile.ReadInteger(kFormSection, "Use_Cache", 1) != 0;
 
     // Every key of every such section counts, in file order, whatever its name; an empty value
     // is skipped, so that nothing after it is lost.
@@ -178,6 +179,9 @@ SaveResult SaveSettings(const std::string& path, const Settings& settings,
     if (settings.LinkKindSetting != 0 ||
         profile.ReadString(kFormSection, "LinkKind", "\n") != "\n") {
         profile.WriteInteger(kFormSection, "LinkKind", settings.LinkKindSetting);
+    }
+    if (!settings.UseCache || profile.ReadString(kFormSection, "Use_Cache", "\n") != "\n") {
+        profile.WriteInteger(kFormSection, "Use_Cache", settings.UseCache ? 1 : 0);
     }
 
     // The whole list section is written anew, so that no stale key survives, whatever its name.

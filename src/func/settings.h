@@ -39,6 +39,8 @@ struct Settings {
     std::int32_t KeepRuleSetting = 0;  // "KeepRule": 0 first found, 1 oldest, 2 newest, 3 shortest
     // What replaces a surplus copy: 0 a hard link, 1 a clone. Written like the keep rule.
     std::int32_t LinkKindSetting = 0;  // "LinkKind"
+    // Whether the content search uses and keeps the digest cache. Written like the keep rule.
+    bool UseCache = true;  // "Use_Cache": 1 or 0
 };
 
 // What reading the settings file found.

@@ -44,10 +44,16 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == kSurplusColumn) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
+    const search::ResultGroup& group = m_table.Group(row.Group);
+    if (role == Qt::ToolTipRole && group.Confirmed == search::Confirmation::Digest) {
+        return QStringLiteral(
+            "この一致は、前回までの検索で記録したダイジェストで確かめたものです（変更のないファイル"
+            "は今回読んでいません）。削除・移動・リンクへの置き換えの直前には、中身を比べ直します"
+            "。");
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }
-    const search::ResultGroup& group = m_table.Group(row.Group);
     switch (index.column()) {
         case kNameColumn:
             return NameOf(group);

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#ifdef DOPPLET_DIGEST_CACHE
+#include "cache/digest_cache.h"
+#endif
 #include "dialogs/About.h"
 #include "dialogs/Delform.h"
 #include "dialogs/Dirselect.h"
@@ -53,6 +56,28 @@
 #include "main/window_parts.h"
 
 namespace {
+
+#ifdef DOPPLET_DIGEST_CACHE
+// Why the digest cache could not be used, in the user's words.
+QString CacheFaultText(cache::Fault fault) {
+    switch (fault) {
+        case cache::Fault::Damaged:
+            return QStringLiteral("ファイルが壊れています");
+        case cache::Fault::Locked:
+            return QStringLiteral("ほかのプログラムが使用中です");
+        case cache::Fault::ReadOnly:
+            return QStringLiteral("書き込めません");
+        case cache::Fault::Full:
+            return QStringLiteral("ディスクがいっぱいです");
+        case cache::Fault::NotACache:
+            return QStringLiteral("Doppletのキャッシュではありません");
+        case cache::Fault::None:
+        case cache::Fault::Other:
+            break;
+    }
+    return QStringLiteral("開けません");
+}
+#endif
 
 // The stored filter as the search takes it.
 search::SearchFilter SearchFilterOf(const func::SearchFilterSettings& settings) {
@@ -172,6 +197,19 @@ void TMainForm::BuildMenus() {
     MenuSkipped = MenuFind->addAction(QStringLiteral("調べられなかったファイル(&L)..."));
     MenuSkipped->setObjectName(QStringLiteral("MenuSkipped"));
     MenuSkipped->setEnabled(false);
+    MenuFind->addSeparator();
+    // The digest cache: what earlier searches learned of the files' contents.
+    MenuUseCache = MenuFind->addAction(QStringLiteral("キャッシュを使う(&U)"));
+    MenuUseCache->setObjectName(QStringLiteral("MenuUseCache"));
+    MenuUseCache->setCheckable(true);
+    MenuUseCache->setChecked(true);
+    MenuClearCache = MenuFind->addAction(QStringLiteral("キャッシュを消去(&C)"));
+    MenuClearCache->setObjectName(QStringLiteral("MenuClearCache"));
+#ifndef DOPPLET_DIGEST_CACHE
+    MenuUseCache->setChecked(false);
+    MenuUseCache->setVisible(false);
+    MenuClearCache->setVisible(false);
+#endif
 
     MenuHelp = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     MenuHelp->setObjectName(QStringLiteral("MenuHelp"));
@@ -266,6 +304,7 @@ void TMainForm::ConnectHandlers() {
     connect(MenuOptSet, &QAction::triggered, this, &TMainForm::MenuOptSetClick);
     connect(MenuAbout, &QAction::triggered, this, &TMainForm::MenuAboutClick);
     connect(MenuSkipped, &QAction::triggered, this, &TMainForm::MenuSkippedClick);
+    connect(MenuClearCache, &QAction::triggered, this, &TMainForm::MenuClearCacheClick);
     connect(m_statusBar, &MainStatusBar::SkippedLinkActivated, this, &TMainForm::MenuSkippedClick);
 
     connect(MenuDel, &QAction::triggered, this, &TMainForm::DelButtonClick);
@@ -346,6 +385,7 @@ void TMainForm::EnableSearchCommands() {
     now->setEnabled(true);
     MenuStart->setEnabled(!running);
     MenuStop->setEnabled(running);
+    MenuClearCache->setEnabled(!IsSearching());
     MenuOptSet->setEnabled(!m_fileOperations->IsBusy());
     if (gone->hasFocus()) {
         const bool resultsShown =
@@ -448,7 +488,8 @@ void TMainForm::LoadSettings() {
     // A stored mode that the program does not know is kept as it is.
     SetOptions({settings.PriorityClass,
                 static_cast<search::CompareMode>(settings.CompareModeSetting), settings.Filter,
-                func::KeepRuleOf(settings.KeepRuleSetting), LinkKindOf(settings.LinkKindSetting)});
+                func::KeepRuleOf(settings.KeepRuleSetting), LinkKindOf(settings.LinkKindSetting),
+                settings.UseCache});
     SetNoDelEntries(settings.NoDelList);
     TidyNoDelList();
     // Said once the window is on the screen.
@@ -470,6 +511,7 @@ bool TMainForm::SaveSettings() {
     settings.Filter = options.Filter;
     settings.KeepRuleSetting = static_cast<std::int32_t>(options.Keep);
     settings.LinkKindSetting = static_cast<std::int32_t>(options.Link);
+    settings.UseCache = options.UseCache;
     settings.NoDelList = NoDelEntries();
     return WriteSettingsFile(*this, IniFileName, settings, m_settingsFileState);
 }
@@ -516,8 +558,8 @@ void TMainForm::SetNoDelEntries(const std::vector<std::string>& entries) {
 }
 
 WindowOptions TMainForm::Options() const {
-    return {PriorityClass, CompareModeSetting, SearchFilterSetting, KeepRuleSetting,
-            LinkKindSetting};
+    return {PriorityClass,   CompareModeSetting, SearchFilterSetting,
+            KeepRuleSetting, LinkKindSetting,    MenuUseCache->isChecked()};
 }
 
 void TMainForm::SetOptions(const WindowOptions& options) {
@@ -527,6 +569,7 @@ void TMainForm::SetOptions(const WindowOptions& options) {
     SearchFilterSetting = options.Filter;
     KeepRuleSetting = options.Keep;
     LinkKindSetting = options.Link;
+    MenuUseCache->setChecked(options.UseCache);
 }
 
 void TMainForm::OpenButtonClick() {
@@ -648,6 +691,13 @@ void TMainForm::SearchButtonClick() {
     job->SetFilter(SearchFilterOf(SearchFilterSetting));
     // The name modes' member list says which copies really match.
     job->SetContentMatches(true);
+    m_digestCache.reset();
+#ifdef DOPPLET_DIGEST_CACHE
+    if (MenuUseCache->isChecked() && CompareModeSetting == search::kCompareContent) {
+        m_digestCache = std::make_shared<cache::DigestCache>(CacheFile());
+        job->SetContentMemory(m_digestCache);
+    }
+#endif
     SearchJob = job->Signal();
     m_jobs->Track(SearchJob);
     m_searchStarting = true;
@@ -769,10 +819,55 @@ void TMainForm::FlushPendingRows() {
 void TMainForm::SearchFinished() {
     FlushPendingRows();
     SetSearching(false);
+    ShowCacheProblem();
     ShowResultCount();
     ShowSkippedCount();
     ApplyPriorityClass(32);
     emit SearchStateChanged(false);
+}
+
+std::string TMainForm::CacheFile() const {
+#ifdef DOPPLET_DIGEST_CACHE
+    return CacheFileName.empty() ? cache::DefaultCacheFile() : CacheFileName;
+#else
+    return CacheFileName;
+#endif
+}
+
+void TMainForm::ShowCacheProblem() {
+#ifdef DOPPLET_DIGEST_CACHE
+    if (!m_digestCache) {
+        return;
+    }
+    const cache::Problem problem = m_digestCache->FirstProblem();
+    if (!problem) {
+        return;
+    }
+    const QString reason = CacheFaultText(problem.Kind);
+    m_statusBar->ShowStatus({}, problem.WhileWriting
+                                    ? QStringLiteral("キャッシュを更新できませんでした（%1）: %2")
+                                          .arg(reason, PathText(m_digestCache->Path()))
+                                    : QStringLiteral("キャッシュを使わずに検索しました（%1）: %2")
+                                          .arg(reason, PathText(m_digestCache->Path())));
+#endif
+}
+
+void TMainForm::MenuClearCacheClick() {
+#ifdef DOPPLET_DIGEST_CACHE
+    if (IsSearching()) {
+        return;
+    }
+    m_digestCache.reset();
+    const std::string file = CacheFile();
+    const cache::Problem problem = cache::RemoveStore(file);
+    if (problem) {
+        UserDialogs::Show(this, QMessageBox::Warning,
+                          QStringLiteral("キャッシュを消去できませんでした（%1）: %2")
+                              .arg(CacheFaultText(problem.Kind), PathText(file)));
+        return;
+    }
+    m_statusBar->ShowStatus({}, QStringLiteral("キャッシュを消去しました"));
+#endif
 }
 
 void TMainForm::ApplyPriorityClass(int priorityClass) {

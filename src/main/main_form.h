@@ -15,6 +15,10 @@
 #include "search/search.h"
 #include "search/search_host.h"
 
+namespace cache {
+class DigestCache;
+}
+
 class NoDeletePage;
 class MainStatusBar;
 class TargetsPage;
@@ -68,6 +72,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     void MenuAboutClick();
     // Opens the list of the files and folders that the last search could not look at.
     void MenuSkippedClick();
+    // 検索 → キャッシュを消去: removes the digest cache's file.
+    void MenuClearCacheClick();
     void AddButtonClick();
     void DelButtonClick();
     // Adds each folder, given in the folder selection's form, to the search targets unless it is
@@ -178,10 +184,19 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     QAction* MenuStart;
     QAction* MenuStop;
     QAction* MenuSkipped;
+    QAction* MenuUseCache;
+    QAction* MenuClearCache;
     QMenu* MenuHelp;
     QAction* MenuAbout;
 
+    // The digest cache's file (CacheFileName, or the default one); what went wrong with it in the
+    // last search, shown in the status bar.
+    std::string CacheFile() const;
+    void ShowCacheProblem();
+
     std::string IniFileName;
+    // The digest cache's file; empty for the default one (a test names another).
+    std::string CacheFileName;
     std::int32_t PriorityClass = 32;
     search::CompareMode CompareModeSetting = search::kCompareContent;
     // Which files the next search leaves out; chosen in the options dialog.
@@ -234,6 +249,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     bool m_searchStarting = false;
     // From SearchStarted to SearchFinished.
     bool m_searching = false;
+    // The digest cache of the last search, kept to tell what went wrong with it.
+    std::shared_ptr<cache::DigestCache> m_digestCache;
     // The window was closed while a file operation ran: it closes once the operation has ended.
     bool m_closeWhenIdle = false;
     QShortcut* m_stopShortcut = nullptr;

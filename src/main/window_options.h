@@ -18,4 +18,6 @@ struct WindowOptions {
     func::KeepRule Keep = func::KeepRule::FirstFound;
     // What replaces a surplus copy.
     platform::LinkKind Link = platform::LinkKind::Hard;
+    // Whether the content search uses the digest cache (検索 → キャッシュを使う).
+    bool UseCache = true;
 };

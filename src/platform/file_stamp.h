@@ -18,15 +18,6 @@ struct LocalDateTime {
     int Second = 0;
 };
 
-// A point in time as a file system keeps it: seconds since the epoch (UTC) and the
-// nanoseconds within that second. Covers every date a file may carry, years past 2262 too.
-struct FileTime {
-    std::int64_t Seconds = 0;
-    std::int32_t Nanoseconds = 0;  // 0 to 999,999,999
-
-    friend bool operator==(const FileTime&, const FileTime&) = default;
-};
-
 // What the program remembers of a file to recognise it again later.
 struct FileStamp {
     FileIdentity Identity;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/file_time.h"
 
 namespace platform {
 
@@ -25,6 +26,7 @@ struct FolderEntry {
     std::int64_t Size = 0;
     FileIdentity Identity;
     std::uint64_t Links = 1;  // the number of names of the file (hard links)
+    FileTimes Times;          // of a File
     std::error_code Error;    // set when the entry is Skipped because it could not be looked at
 };
 

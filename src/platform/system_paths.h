@@ -16,6 +16,10 @@ std::string UserConfigFolder();
 // The folder that per-user data goes in ($XDG_DATA_HOME, or ~/.local/share).
 std::string UserDataFolder();
 
+// The folder that per-user caches go in ($XDG_CACHE_HOME, or ~/.cache): files that may be
+// deleted at any time and built again.
+std::string UserCacheFolder();
+
 // The process's current folder, or empty when it cannot be had.
 std::string CurrentFolder();
 

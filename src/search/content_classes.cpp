@@ -271,6 +271,10 @@ bool ContentClassifier::ReadRange(int position, const Range& range,
     }
     buffer.resize(length);
     if (got == static_cast<std::int64_t>(length)) {
+        if (m_observer) {
+            m_observer((*m_files)[static_cast<std::size_t>(position)].Slot, range.Begin,
+                       buffer.data(), length, m_states[static_cast<std::size_t>(position)].Version);
+        }
         return true;
     }
     // A read error, or a file that became shorter since it was opened: what the buffer holds

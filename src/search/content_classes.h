@@ -72,6 +72,13 @@ class ContentClassifier {
     using ReadHook = std::function<void(int slot, std::int64_t offset)>;
     void AfterEachRead(ReadHook hook) { m_afterRead = std::move(hook); }
 
+    // Shows every range read in full to `observer`, with the file's slot, the range's first byte
+    // and the file as it was when first opened (for a digest cache).
+    using ByteObserver =
+        std::function<void(int slot, std::int64_t offset, const unsigned char* bytes,
+                           std::size_t length, const platform::FileStamp& version)>;
+    void ObserveBytes(ByteObserver observer) { m_observer = std::move(observer); }
+
   private:
     struct Range {
         std::int64_t Begin = 0;
@@ -108,6 +115,7 @@ class ContentClassifier {
     std::size_t m_keepOpen;
     RangeHash m_hash;
     ReadHook m_afterRead;
+    ByteObserver m_observer;
     std::atomic<std::int64_t>* m_bytesRead = nullptr;
     std::int64_t m_size = 0;
     const std::vector<RunFile>* m_files = nullptr;

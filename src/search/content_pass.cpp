@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/open_files.h"
 #include "search/Search_func.h"
+#include "search/content_memory.h"
 #include "search/content_runs.h"
 #include "search/phase.h"
 #include "search/post_groups.h"
@@ -37,15 +39,17 @@ platform::FileReader OpenForComparison(const std::string& path, const Stop& stop
     }
 }
 
-// Numbers and posts the groups that classifying `run` found, in table order.
-void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups) {
+// Numbers and posts the groups that classifying `run` found, in table order; those that
+// `byDigest` marks (when it has an entry per group) rest on recorded digests.
+void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups,
+             const std::vector<bool>& byDigest) {
     // Slot -> its group, for the first member of each group; later members are skipped like the
     // files that already matched an earlier one.
-    std::unordered_map<int, const std::vector<int>*> firstOf;
+    std::unordered_map<int, std::size_t> firstOf;
     std::unordered_set<int> laterMembers;
-    for (const std::vector<int>& group : groups) {
-        firstOf.emplace(group.front(), &group);
-        laterMembers.insert(group.begin() + 1, group.end());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        firstOf.emplace(groups[i].front(), i);
+        laterMembers.insert(groups[i].begin() + 1, groups[i].end());
     }
     for (int j = run.Begin; j < run.End; ++j) {
         if (search.MustStop()) {
@@ -60,12 +64,16 @@ void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups)
         const auto group = firstOf.find(j);
         if (group != firstOf.end()) {
             ++search.GroupCounter;
-            for (int slot : *group->second) {
+            const std::vector<int>& slots = groups[group->second];
+            for (int slot : slots) {
                 search.Table[slot].Group = search.GroupCounter;
+            }
+            if (group->second < byDigest.size() && byDigest[group->second]) {
+                search.DigestGroups.insert(search.GroupCounter);
             }
             // Only this group's slots: scanning the rest of the run for every group would make a
             // run of many small groups quadratic.
-            PostSlots(search, *group->second);
+            PostSlots(search, slots);
         }
     }
 }
@@ -213,9 +221,17 @@ void ContentPass(SearchContext& search, ContentComparison comparison) {
 
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     const std::shared_ptr<SearchSignal> signal = search.Signal;
+    std::vector<SizeRun> runs = FindSizeRuns(search.Table);
+    ContentMemory* const memory = search.Memory;
+    if (memory != nullptr) {
+        memory->Prepare(search.Table, runs);
+    }
+    // The memory keeps what was learned however the pass ends.
+    const std::unique_ptr<ContentMemory, void (*)(ContentMemory*)> finish(
+        memory, [](ContentMemory* m) { m->Finish(); });
     ContentRunScheduler scheduler(
-        search.Table, FindSizeRuns(search.Table), [signal] { return signal->StopRequested(); },
-        threads, search.Progress.BytesCompared);
+        search.Table, std::move(runs), [signal] { return signal->StopRequested(); }, threads,
+        search.Progress.BytesCompared, ContentRunScheduler::StartThread, memory);
     for (std::size_t index = 0; index < scheduler.Runs().size(); ++index) {
         std::optional<RunOutcome> outcome = scheduler.Take(index);
         if (search.MustStop()) {
@@ -228,7 +244,12 @@ void ContentPass(SearchContext& search, ContentComparison comparison) {
         for (SkippedPath& skipped : outcome->Skipped) {
             search.ReportSkipped(std::move(skipped));
         }
-        PostRun(search, scheduler.Runs()[index], outcome->Groups);
+        std::vector<bool> byDigest;
+        if (memory != nullptr) {
+            outcome->Groups = memory->Complete(index, std::move(outcome->Groups), byDigest,
+                                               search.Progress.BytesCompared);
+        }
+        PostRun(search, scheduler.Runs()[index], outcome->Groups, byDigest);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/open_files.h"
+#include "search/content_memory.h"
 
 namespace search {
 
@@ -29,8 +30,9 @@ std::thread ContentRunScheduler::StartThread(std::function<void()> work) {
 ContentRunScheduler::ContentRunScheduler(const FileTable& table, std::vector<SizeRun> runs,
                                          std::function<bool()> shouldStop, int threads,
                                          std::atomic<std::int64_t>& bytesCompared,
-                                         ThreadStarter startThread)
+                                         ThreadStarter startThread, ContentMemory* memory)
     : m_table(table),
+      m_memory(memory),
       m_bytesCompared(bytesCompared),
       m_runs(std::move(runs)),
       m_shouldStop(std::move(shouldStop)),
@@ -50,8 +52,7 @@ ContentRunScheduler::ContentRunScheduler(const FileTable& table, std::vector<Siz
     m_keepOpen =
         std::min(kKeepOpenPerThread,
                  (limit > kOpenFilesReserve ? limit - kOpenFilesReserve : 0) / (helpers + 1));
-    m_takerClassifier.CountBytesIn(m_bytesCompared);
-    m_takerClassifier.KeepFilesOpen(m_keepOpen);
+    Prepare(m_takerClassifier);
     m_workers.reserve(helpers);
     for (std::size_t i = 0; i < helpers; ++i) {
         // A helper that cannot start leaves its share to the threads that run.
@@ -73,6 +74,18 @@ ContentRunScheduler::~ContentRunScheduler() {
     m_changed.notify_all();
     for (std::thread& worker : m_workers) {
         worker.join();
+    }
+}
+
+void ContentRunScheduler::Prepare(ContentClassifier& classifier) {
+    classifier.CountBytesIn(m_bytesCompared);
+    classifier.KeepFilesOpen(m_keepOpen);
+    if (m_memory != nullptr) {
+        classifier.ObserveBytes([memory = m_memory](int slot, std::int64_t offset,
+                                                    const unsigned char* bytes, std::size_t length,
+                                                    const platform::FileStamp& version) {
+            memory->Observe(slot, offset, bytes, length, version);
+        });
     }
 }
 
@@ -106,8 +119,7 @@ std::optional<RunOutcome> ContentRunScheduler::Take(std::size_t index) {
 void ContentRunScheduler::Work() {
     ContentClassifier classifier([this](int slot) { return m_table.PathOf(m_table[slot]); },
                                  [this] { return Stopping(); }, kMemoryBudgetPerThread);
-    classifier.CountBytesIn(m_bytesCompared);
-    classifier.KeepFilesOpen(m_keepOpen);
+    Prepare(classifier);
     for (;;) {
         std::size_t index = 0;
         {
@@ -130,7 +142,9 @@ void ContentRunScheduler::Classify(std::size_t index, ContentClassifier& classif
         std::vector<RunFile> files;
         files.reserve(static_cast<std::size_t>(run.End - run.Begin));
         for (int slot = run.Begin; slot < run.End; ++slot) {
-            files.push_back({slot, m_table[slot].Identity});
+            if (m_memory == nullptr || m_memory->MustRead(slot)) {
+                files.push_back({slot, m_table[slot].Identity});
+            }
         }
         result = classifier.Classify(m_table[run.Begin].Size, files);
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,8 @@
 
 namespace search {
 
+class ContentMemory;
+
 // A run of files of equal size: slots [Begin, End) of the sorted file table.
 struct SizeRun {
     int Begin = 0;
@@ -37,10 +39,11 @@ class ContentRunScheduler {
     static std::thread StartThread(std::function<void()> work);
 
     // `bytesCompared` counts the bytes that the classifiers read; `threads` counts the taker.
+    // With a `memory`, only the files that it must read are classified, and it sees their bytes.
     ContentRunScheduler(const FileTable& table, std::vector<SizeRun> runs,
                         std::function<bool()> shouldStop, int threads,
                         std::atomic<std::int64_t>& bytesCompared,
-                        ThreadStarter startThread = StartThread);
+                        ThreadStarter startThread = StartThread, ContentMemory* memory = nullptr);
     ~ContentRunScheduler();
     ContentRunScheduler(const ContentRunScheduler&) = delete;
     ContentRunScheduler& operator=(const ContentRunScheduler&) = delete;
@@ -66,7 +69,10 @@ class ContentRunScheduler {
     bool MayClaim() const;  // with m_mutex held
     bool Stopping() const;
 
+    void Prepare(ContentClassifier& classifier);
+
     const FileTable& m_table;
+    ContentMemory* const m_memory;
     std::atomic<std::int64_t>& m_bytesCompared;
     const std::vector<SizeRun> m_runs;
     const std::function<bool()> m_shouldStop;

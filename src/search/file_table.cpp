@@ -88,6 +88,7 @@ void FileTable::Release() {
     m_textUsed = 0;
     m_count = 0;
     WorkLength = 0;
+    std::vector<platform::FileTimes>().swap(Times);
 }
 
 int FileTable::FirstSentinel() const {

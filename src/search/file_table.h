@@ -82,6 +82,8 @@ class FileTable {
     int FirstSentinel() const;
 
     int WorkLength = 0;  // leading slots that the next sort and pass cover
+    // The files' times by walk order (FileEntry::Order), kept only for a digest cache.
+    std::vector<platform::FileTimes> Times;
 
   private:
     // Text blocks grow from the first size to the largest, so a small search stays small.

@@ -47,6 +47,10 @@ std::string IsoTime(const platform::FileTime& fileTime) {
 }
 
 std::string GroupJsonLine(const ResultGroup& group) {
+    const char* const confirmed =
+        group.Confirmed == Confirmation::Bytes    ? ",\"confirmed\":\"bytes\""
+        : group.Confirmed == Confirmation::Digest ? ",\"confirmed\":\"digest\""
+                                                  : "";
     std::string line = "{\"files\":[";
     bool first = true;
     for (const ResultMember& member : group.Members) {
@@ -57,7 +61,7 @@ std::string GroupJsonLine(const ResultGroup& group) {
         first = false;
         line += "{\"path\":" + JsonString(member.FullPath()) +
                 ",\"size\":" + std::to_string(member.Stamp.Size) + ",\"mtime\":\"" +
-                IsoTime(member.Stamp.Modified) + "\"}";
+                IsoTime(member.Stamp.Modified) + "\"" + confirmed + "}";
     }
     return line + "]}\n";
 }

@@ -17,7 +17,8 @@ std::string JsonString(std::string_view bytes);
 std::string IsoTime(const platform::FileTime& time);
 
 // The present members of `group` as one JSON line, line end included:
-// {"files":[{"path":...,"size":...,"mtime":...},...]}
+// {"files":[{"path":...,"size":...,"mtime":...,"confirmed":...},...]}; "confirmed" ("bytes" or
+// "digest") only for a group of identical contents.
 std::string GroupJsonLine(const ResultGroup& group);
 
 }  // namespace search

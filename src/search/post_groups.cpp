@@ -15,6 +15,7 @@ bool StartResultGroup(SearchContext& search) {
     ResultGroup& group = search.Results.Group(search.LastResult);
     group.Members.clear();
     group.MemberCount = 0;
+    group.Confirmed = Confirmation::None;
     if (search.LastResult >= search.Results.Capacity() - 5 &&
         (!search.Allowed(AllocationSite::ResultTableGrowth) || !search.Results.Grow())) {
         search.OutOfMemory();
@@ -23,11 +24,27 @@ bool StartResultGroup(SearchContext& search) {
     return true;
 }
 
+// The file as the search found it: as the walk saw it for a group of recorded digests (whose
+// entries matched that stamp to the nanosecond), as it is now for the others; nullopt when it
+// vanished or another file took its place.
+std::optional<platform::FileStamp> FoundStamp(const SearchContext& search, const ResultGroup& group,
+                                              const FileEntry& entry) {
+    if (group.Confirmed == Confirmation::Digest) {
+        const platform::FileTimes& times =
+            search.Table.Times[static_cast<std::size_t>(entry.Order)];
+        return platform::FileStamp{entry.Identity, entry.Size, times.Modified, times.Changed};
+    }
+    std::optional<platform::FileStamp> stamp = platform::ReadFileStamp(search.Table.PathOf(entry));
+    if (!stamp || stamp->Identity != entry.Identity) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
 // Adds the file to the group unless it vanished or another file took its place; false then.
 bool AddResultMember(const SearchContext& search, ResultGroup& group, const FileEntry& entry) {
-    const std::optional<platform::FileStamp> stamp =
-        platform::ReadFileStamp(search.Table.PathOf(entry));
-    if (!stamp || stamp->Identity != entry.Identity) {
+    const std::optional<platform::FileStamp> stamp = FoundStamp(search, group, entry);
+    if (!stamp) {
         return false;
     }
     ResultMember member;
@@ -81,6 +98,10 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots) {
                 break;
             }
             group = &search.Results.Group(search.LastResult);
+            if (search.Mode == kCompareContent) {
+                group->Confirmed = search.DigestGroups.contains(entry.Group) ? Confirmation::Digest
+                                                                             : Confirmation::Bytes;
+            }
             if (recordNameGroups) {
                 search.NameGroups.push_back({search.LastResult, {}});
             }

@@ -30,10 +30,18 @@ struct ResultMember {
 // "year/month/day hour:minute:second" without leading zeros: a member's Date.
 std::string FormatResultDate(const platform::LocalDateTime& time);
 
+// What shows that the members of a group of identical contents hold the same bytes.
+enum class Confirmation : std::int8_t {
+    None,    // a group of the name modes
+    Bytes,   // their bytes, compared in the search that found the group
+    Digest,  // digests recorded by earlier searches, of files that have not changed since
+};
+
 // A group of matching files. Members keeps every member in the order the search filled them.
 struct ResultGroup {
     std::int32_t MemberCount = 0;
     std::vector<ResultMember> Members;
+    Confirmation Confirmed = Confirmation::None;
 };
 
 // The result groups that searches found, known by their index. Shared by the search's worker

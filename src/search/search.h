@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "search/compare_mode.h"
+#include "search/content_memory.h"
 #include "search/content_pass.h"
 #include "search/messages.h"
 #include "search/progress.h"
@@ -42,6 +43,13 @@ class SFileSearch {
     // not named as skipped: the user chose to leave it out.
     void SetFilter(SearchFilter filter) { m_filter = std::move(filter); }
 
+    // What earlier searches learned of the files' contents, used and added to by the content
+    // mode (none by default).
+    void SetContentMemory(std::shared_ptr<ContentMemory> memory) {
+        m_memory = std::move(memory);
+        m_search.Memory = m_memory.get();
+    }
+
     std::shared_ptr<SearchSignal> Signal() const { return m_search.Signal; }
 
     // Starts the worker thread. When the system cannot start one, the job is gone and its
@@ -57,6 +65,7 @@ class SFileSearch {
     void EndSequence();
 
     SearchContext m_search;
+    std::shared_ptr<ContentMemory> m_memory;
     ContentComparison m_contentComparison = ContentComparison::Classes;
     SearchFilter m_filter;
 };

@@ -21,6 +21,8 @@
 
 namespace search {
 
+class ContentMemory;
+
 // Where a search allocates the memory it cannot do without.
 enum class AllocationSite { WorkerThread, FileTableCreate, FileTableGrowth, ResultTableGrowth };
 
@@ -70,6 +72,10 @@ struct SearchContext {
     bool ContentMatches = false;
 
     FileTable Table;
+    // What earlier searches learned of the files' contents; none by default.
+    ContentMemory* Memory = nullptr;
+    // The groups (by number) that rest on recorded digests rather than on bytes compared.
+    std::unordered_set<std::int32_t> DigestGroups;
     bool ErrorStop = false;
     std::int32_t GroupCounter = 0;
     std::int32_t LastResult = -1;

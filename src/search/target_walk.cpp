@@ -117,6 +117,9 @@ void TargetWalk::AddEntry(int folder, const platform::FolderEntry& file) {
     }
     FileEntry& entry = m_search.Table.Append(folder, file.Name, file.Size, file.Identity);
     m_search.Progress.FilesSeen.fetch_add(1, std::memory_order_relaxed);
+    if (m_search.Memory != nullptr) {
+        m_search.Table.Times.push_back(file.Times);
+    }
     if (m_search.Mode == kCompareStem) {
         entry.NameKeyLength =
             static_cast<std::int32_t>(NameKeyOf(entry.Name, *m_search.CodePage).size());

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -63,6 +64,44 @@ TEST(DoppletFind, PrintsTheBytesOfNamesThatAreNotUtf8) {
     const FindResult run = RunFind(Quoted(tree.Root()));
     EXPECT_NE(run.out.find(tree.Path("\xff.bin") + "\n"), std::string::npos);
 }
+
+#ifdef DOPPLET_DIGEST_CACHE
+// The digest cache's file as the options name it, and what the one line says when it is damaged.
+TEST(DoppletFind, KeepsTheDigestCacheWhereToldAndSaysWhenItCannot) {
+    TempTree tree;
+    tree.File("t/a", "same bytes");
+    tree.File("t/b", "same bytes");
+    const std::string cache = tree.Path("cache/digests.sqlite");
+    const FindResult kept =
+        RunFind("--json --cache-file " + Quoted(cache) + " " + Quoted(tree.Path("t")));
+    EXPECT_EQ(kept.status, 0);
+    EXPECT_NE(kept.out.find("\"confirmed\":\"bytes\""), std::string::npos) << kept.out;
+    EXPECT_TRUE(std::filesystem::exists(cache));
+
+    const std::string unused = tree.Path("unused.sqlite");
+    EXPECT_EQ(
+        RunFind("--no-cache --cache-file " + Quoted(unused) + " " + Quoted(tree.Path("t"))).status,
+        0);
+    EXPECT_FALSE(std::filesystem::exists(unused));
+
+    const std::string damaged = tree.File("damaged.sqlite", std::string(4096, 'x'));
+    const std::string command = std::string(DOPPLET_FIND_PATH) + " --cache-file " +
+                                Quoted(damaged) + " " + Quoted(tree.Path("t")) + " 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string errors;
+    char buffer[512];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        errors.append(buffer, got);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_NE(errors.find("dopplet-find: searched without the digest cache: the cache file is "
+                          "damaged (" +
+                          damaged + ")\n"),
+              std::string::npos)
+        << errors;
+}
+#endif
 
 TEST(DoppletFind, OutputFormatsForScripts) {
     TempTree tree;

@@ -155,6 +155,37 @@ TEST_F(SettingsFile, WritesTheKeepRuleAndTheLinkKindOnlyOnceChosen) {
     }
 }
 
+TEST_F(SettingsFile, WritesUseCacheOnlyOnceTurnedOff) {
+    const struct {
+        const char* name;
+        std::string file;
+        bool loaded;
+        int set;                // -1: keep what was loaded
+        const char* savedLine;  // nullptr: no such key
+    } cases[] = {
+        {"an older file: the cache is used", "[DOPPLETF]\r\nposX=1\r\n", true, -1, nullptr},
+        {"turned off", "[DOPPLETF]\r\nposX=1\r\n", true, 0, "Use_Cache=0"},
+        {"stored off", "[DOPPLETF]\r\nUse_Cache=0\r\n", false, -1, "Use_Cache=0"},
+        {"turned on again", "[DOPPLETF]\r\nUse_Cache=0\r\n", false, 1, "Use_Cache=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(m_path, c.file);
+        func::Settings settings = func::LoadSettings(m_path);
+        EXPECT_EQ(settings.UseCache, c.loaded);
+        if (c.set >= 0) {
+            settings.UseCache = c.set == 1;
+        }
+        ASSERT_FALSE(func::SaveSettings(m_path, settings).Error);
+        const std::string saved = ReadBytes(m_path);
+        if (c.savedLine == nullptr) {
+            EXPECT_EQ(saved.find("Use_Cache"), std::string::npos);
+        } else {
+            EXPECT_NE(saved.find(std::string("\r\n") + c.savedLine + "\r\n"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(SettingsFile, WritesAnOddCompareModeBackUnchanged) {
     LoadAndSave("[DOPPLETF]\r\nCompare_Mode=7\r\n");
     EXPECT_EQ(ReadBytes(m_path),

@@ -13,6 +13,7 @@ void UsePrivateHome(const QTemporaryDir& home) {
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
 }
 
 void WriteTree(const QString& root, const std::vector<std::pair<QString, QByteArray>>& files) {

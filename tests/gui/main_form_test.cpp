@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +105,7 @@ class MainFormTest : public QObject {
     void PathsTheSearchCouldNotLookAtAreCountedAndListed();
     void AKeyAfterASearchNeverEndsTheProgram_data();
     void AKeyAfterASearchNeverEndsTheProgram();
+    void SecondSearchGroupsByRecordedDigestsUntilTheCacheIsCleared();
 
   private:
     void AddTarget(const QString& folder);
@@ -724,4 +727,63 @@ void MainFormTest::ProgramAnswersWithoutADisplay() {
 }
 
 QTEST_MAIN(MainFormTest)
+void MainFormTest::SecondSearchGroupsByRecordedDigestsUntilTheCacheIsCleared() {
+#ifndef DOPPLET_DIGEST_CACHE
+    QSKIP("built without the digest cache");
+#endif
+    AddTarget(m_tree->path());
+    const QString cacheFile = m_home.path() + "/cache/dopplet/digests.sqlite";
+    QFile::remove(cacheFile);
+    const auto tooltips = [this] {
+        QStringList texts;
+        const GroupListModel& groups = Page().Groups();
+        for (int row = 0; row < groups.Count(); ++row) {
+            texts << groups.data(groups.index(row, 0), Qt::ToolTipRole).toString();
+        }
+        return texts;
+    };
+    QVERIFY(Named<QAction>(m_window, "MenuUseCache")->isChecked());
+    // The cache keeps only files whose last change lies two seconds before the search.
+    QTest::qWait(2100);
+    RunSearch();
+    QVERIFY(QFileInfo::exists(cacheFile));
+    QCOMPARE(tooltips(), (QStringList{QString(), QString()}));  // compared by their bytes
+
+    RunSearch();
+    QCOMPARE(Page().Groups().Count(), 2);
+    for (const QString& tip : tooltips()) {
+        QVERIFY2(tip.contains(QStringLiteral("ダイジェスト")), qPrintable(tip));
+    }
+
+    Named<QAction>(m_window, "MenuClearCache")->trigger();
+    QVERIFY(!QFileInfo::exists(cacheFile));
+    QCOMPARE(Named<QLabel>(m_window, "StatusPanel2")->text(),
+             QStringLiteral("キャッシュを消去しました"));
+    RunSearch();
+    QCOMPARE(tooltips(), (QStringList{QString(), QString()}));
+
+    // A damaged file: the search runs without it and says so.
+    {
+        QFile damaged(cacheFile);
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(QByteArray(8192, 'x'));
+    }
+    QFile::remove(cacheFile + "-wal");
+    QFile::remove(cacheFile + "-shm");
+    RunSearch();
+    QCOMPARE(Page().Groups().Count(), 2);
+    QVERIFY2(Named<QLabel>(m_window, "StatusPanel2")
+                 ->text()
+                 .startsWith(
+                     QStringLiteral("キャッシュを使わずに検索しました（ファイルが壊れています）")),
+             qPrintable(Named<QLabel>(m_window, "StatusPanel2")->text()));
+
+    // Turned off, the search neither reads nor writes it, and the settings keep the choice.
+    QVERIFY(QFile::remove(cacheFile));
+    Named<QAction>(m_window, "MenuUseCache")->setChecked(false);
+    RunSearch();
+    QVERIFY(!QFileInfo::exists(cacheFile));
+    QVERIFY(!m_window->Options().UseCache);
+}
+
 #include "main_form_test.moc"

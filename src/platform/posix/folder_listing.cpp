@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include "platform/posix/file_stamp_posix.h"
 #include "platform/posix/folder_listing_posix.h"
 #include "platform/posix/path_at.h"
 
@@ -20,11 +22,11 @@ struct DirCloser {
 };
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
-EntryKind KindOf(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) {
+EntryKind KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
         return EntryKind::Folder;
     }
-    if (S_ISREG(st.st_mode)) {
+    if (S_ISREG(mode)) {
         return EntryKind::File;
     }
     // Symbolic links are neither followed nor added (that also ends link cycles); opening a FIFO
@@ -84,12 +86,17 @@ FolderListing ListFolderWith(const std::string& folder, const ReadEntry& readEnt
         if (IsDotName(entry->d_name)) {
             item.Kind = EntryKind::Dot;
         } else {
-            struct stat st {};
-            if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                item.Kind = KindOf(st);
-                item.Size = st.st_size;
-                item.Identity = IdentityOf(st);
-                item.Links = st.st_nlink;
+            // statx: the same look as fstatat, with the birth time where the file system keeps
+            // one.
+            struct statx st {};
+            if (statx(fd, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                      &st) == 0) {
+                item.Kind = KindOf(st.stx_mode);
+                item.Size = static_cast<std::int64_t>(st.stx_size);
+                item.Identity = {makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+                item.Links = st.stx_nlink;
+                item.Times = {TimeOf(st.stx_mtime), TimeOf(st.stx_ctime),
+                              (st.stx_mask & STATX_BTIME) != 0 ? TimeOf(st.stx_btime) : FileTime{}};
             } else {
                 item.Error = std::error_code(errno, std::generic_category());
             }

@@ -49,6 +49,11 @@ std::string UserDataFolder() {
     return dataHome.empty() ? HomeFolder() + "/.local/share" : dataHome;
 }
 
+std::string UserCacheFolder() {
+    const std::string cacheHome = AbsoluteFromEnvironment("XDG_CACHE_HOME");
+    return cacheHome.empty() ? HomeFolder() + "/.cache" : cacheHome;
+}
+
 std::string CurrentFolder() {
     std::vector<char> buffer(4096);
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {

@@ -5,6 +5,7 @@
 
 #include "platform/path.h"
 #include "platform/win32/file_identity.h"
+#include "platform/win32/file_stamp_win32.h"
 #include "platform/win32/wide.h"
 
 namespace platform {
@@ -21,6 +22,7 @@ struct RawEntry {
     DWORD ReparseTag = 0;
     std::int64_t Size = 0;
     FILE_ID_128 Index{};
+    FileTimes Times;
 };
 
 EntryKind KindOf(const RawEntry& entry) {
@@ -40,9 +42,18 @@ EntryKind KindOf(const RawEntry& entry) {
     return EntryKind::File;
 }
 
+template <typename Info>
+FileTimes TimesOf(const Info& info) {
+    return {TimeOf(info.LastWriteTime), TimeOf(info.ChangeTime), TimeOf(info.CreationTime)};
+}
+
 RawEntry FromExtended(const FILE_ID_EXTD_DIR_INFO& info) {
     return {std::wstring_view(info.FileName, info.FileNameLength / sizeof(WCHAR)),
-            info.FileAttributes, info.ReparsePointTag, info.EndOfFile.QuadPart, info.FileId};
+            info.FileAttributes,
+            info.ReparsePointTag,
+            info.EndOfFile.QuadPart,
+            info.FileId,
+            TimesOf(info)};
 }
 
 RawEntry FromBoth(const FILE_ID_BOTH_DIR_INFO& info) {
@@ -50,7 +61,8 @@ RawEntry FromBoth(const FILE_ID_BOTH_DIR_INFO& info) {
                    info.FileAttributes,
                    info.EaSize,
                    info.EndOfFile.QuadPart,
-                   {}};
+                   {},
+                   TimesOf(info)};
     std::memcpy(entry.Index.Identifier, &info.FileId, sizeof info.FileId);
     return entry;
 }
@@ -116,6 +128,7 @@ FolderListing ListFolder(const std::string& folder) {
                 // by its path has no index and so no second name.
                 const bool knownByIndex = item.Identity.Device == volume;
                 item.Links = knownByIndex ? 2 : 1;
+                item.Times = raw.Times;
             }
             listing.Entries.push_back(std::move(item));
             // Both forms start with the offset of the next entry.

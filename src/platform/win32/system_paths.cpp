@@ -64,6 +64,10 @@ std::string UserDataFolder() {
     return KnownFolder(FOLDERID_LocalAppData);
 }
 
+std::string UserCacheFolder() {
+    return KnownFolder(FOLDERID_LocalAppData);
+}
+
 std::string CurrentFolder() {
     const DWORD size = GetCurrentDirectoryW(0, nullptr);
     if (size == 0) {

@@ -69,6 +69,9 @@ void RunSearch(RecordingHost& host, const SearchOptions& options) {
     job->SetResultDates(options.ResultDates);
     job->SetContentMatches(options.ContentMatches);
     job->SetFilter(options.Filter);
+    if (options.Memory) {
+        job->SetContentMemory(options.Memory);
+    }
     if (options.CodePage != nullptr) {
         job->SetCodePage(*options.CodePage);
     }

@@ -57,6 +57,7 @@ struct SearchOptions {
     bool ResultDates = true;
     bool ContentMatches = false;
     search::SearchFilter Filter{};
+    std::shared_ptr<search::ContentMemory> Memory{};
 };
 
 // Runs one search job over `host`'s targets and waits for its end.
