@@ -258,7 +258,8 @@ bool ContentClassifier::ReadRange(int position, const Range& range,
         if (m_size >= kSequentialAdviceSize) {
             local.AdviseSequential();
         }
-        if (openFiles.size() < m_keepOpen) {
+        // A file that its first range holds whole is not read again.
+        if (m_size > kHeadBytes && openFiles.size() < m_keepOpen) {
             reader = &(openFiles[position] = std::move(local));
         }
     }
