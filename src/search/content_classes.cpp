@@ -144,12 +144,14 @@ RunOutcome ContentClassifier::Classify(std::int64_t size, const std::vector<RunF
     }
     std::sort(m_groups.begin(), m_groups.end(),
               [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
-    RunOutcome outcome{.Groups = std::move(m_groups), .Skipped = {}};
+    RunOutcome outcome{.Groups = std::move(m_groups), .Skipped = {}, .Stamps = {}};
+    outcome.Stamps.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (m_states[i].Failed) {
             outcome.Skipped.push_back(
                 {m_pathOf(files[i].Slot), m_states[i].Reason, m_states[i].Error});
         }
+        outcome.Stamps.push_back(m_states[i].Version);
     }
     return outcome;
 }
@@ -272,6 +274,17 @@ bool ContentClassifier::ReadRange(int position, const Range& range,
     }
     buffer.resize(length);
     if (got == static_cast<std::int64_t>(length)) {
+        if (reader == &local && range.Begin == 0 && range.End == m_size) {
+            // Read whole at one go: the bytes are the file's as it was opened if it is still so
+            // after the read, which the open handle tells more cheaply than the path.
+            const std::optional<platform::FileStamp> now = local.StampNow();
+            FileState& state = m_states[static_cast<std::size_t>(position)];
+            if (now && *now != state.Version) {
+                LeaveOut(position, SkipReason::FileChanged);
+                return false;
+            }
+            state.Settled = now.has_value();
+        }
         return true;
     }
     // A read error, or a file that became shorter since it was opened: what the buffer holds
@@ -405,6 +418,10 @@ void ContentClassifier::EmitIdenticalFiles(const std::vector<int>& members) {
     std::vector<int> unchanged;
     for (int position : members) {
         const FileState& state = m_states[static_cast<std::size_t>(position)];
+        if (state.Settled) {
+            unchanged.push_back(position);
+            continue;
+        }
         const std::optional<platform::FileStamp> now =
             platform::ReadFileStamp(m_pathOf(files[static_cast<std::size_t>(position)].Slot));
         if (!now || *now != state.Version) {

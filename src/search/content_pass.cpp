@@ -38,7 +38,8 @@ platform::FileReader OpenForComparison(const std::string& path, const Stop& stop
 }
 
 // Numbers and posts the groups that classifying `run` found, in table order.
-void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups) {
+void PostRun(SearchContext& search, const SizeRun& run, const RunOutcome& outcome) {
+    const RunGroups& groups = outcome.Groups;
     // Slot -> its group, for the first member of each group; later members are skipped like the
     // files that already matched an earlier one.
     std::unordered_map<int, const std::vector<int>*> firstOf;
@@ -65,7 +66,13 @@ void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups)
             }
             // Only this group's slots: scanning the rest of the run for every group would make a
             // run of many small groups quadratic.
-            PostSlots(search, *group->second);
+            std::vector<platform::FileStamp> compared;
+            if (outcome.Stamps.size() == static_cast<std::size_t>(run.End - run.Begin)) {
+                for (int slot : *group->second) {
+                    compared.push_back(outcome.Stamps[static_cast<std::size_t>(slot - run.Begin)]);
+                }
+            }
+            PostSlots(search, *group->second, compared);
         }
     }
 }
@@ -228,7 +235,7 @@ void ContentPass(SearchContext& search, ContentComparison comparison) {
         for (SkippedPath& skipped : outcome->Skipped) {
             search.ReportSkipped(std::move(skipped));
         }
-        PostRun(search, scheduler.Runs()[index], outcome->Groups);
+        PostRun(search, scheduler.Runs()[index], *outcome);
     }
 }
 
