@@ -9,8 +9,11 @@ namespace search {
 
 using platform::kSeparator;
 
-std::string FolderBase(const std::string& folder, const platform::CodePage& codePage) {
-    return codePage.EndsWithChar(folder, kSeparator) ? folder : folder + kSeparator;
+std::string FolderBase(std::string folder, const platform::CodePage& codePage) {
+    if (!codePage.EndsWithChar(folder, kSeparator)) {
+        folder += kSeparator;
+    }
+    return folder;
 }
 
 std::vector<std::string> PrepareTargets(const std::vector<std::string>& rows) {
@@ -104,9 +107,7 @@ bool TargetWalk::EnterFolder(const std::string& name) {
     Level level;
     level.Listing = std::move(listing);
     level.PathLength = m_path.size();
-    if (!m_search.CodePage->EndsWithChar(m_path, kSeparator)) {
-        m_path += kSeparator;
-    }
+    m_path = FolderBase(std::move(m_path), *m_search.CodePage);
     level.BaseLength = m_path.size();
     m_levels.push_back(std::move(level));
     return true;

@@ -19,7 +19,7 @@ namespace search {
 std::vector<std::string> PrepareTargets(const std::vector<std::string>& rows);
 
 // `folder` followed by the separator, unless it ends with one already.
-std::string FolderBase(const std::string& folder, const platform::CodePage& codePage);
+std::string FolderBase(std::string folder, const platform::CodePage& codePage);
 
 // Walks the targets of a search, depth-first, and adds every file that the filter leaves in to
 // the search's file table. A folder is walked once however it is reached, and in the content mode
