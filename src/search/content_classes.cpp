@@ -35,14 +35,30 @@ constexpr std::size_t kDefaultKeepOpen = 256;
 constexpr auto kHandleWaitStep = std::chrono::milliseconds(10);
 constexpr int kHandleWaitSteps = 500;
 
+std::uint64_t MixWord(std::uint64_t hash, const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    return hash ^ (hash >> 32);
+}
+
 std::uint64_t HashBytes(const unsigned char* bytes, std::size_t length) {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ length;
+    // Four lanes over 32 bytes at a time, which the processor multiplies side by side.
+    std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL ^ length, 0xC2B2AE3D27D4EB4FULL,
+                              0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    for (; i + 32 <= length; i += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            lanes[lane] = MixWord(lanes[lane], bytes + i + 8 * lane);
+        }
+    }
+    std::uint64_t hash = lanes[0];
+    for (std::size_t lane = 1; lane < 4; ++lane) {
+        hash = (hash ^ lanes[lane]) * 0xFF51AFD7ED558CCDULL;
         hash ^= hash >> 32;
+    }
+    for (; i + 8 <= length; i += 8) {
+        hash = MixWord(hash, bytes + i);
     }
     for (; i < length; ++i) {
         hash = (hash ^ bytes[i]) * 0x100000001B3ULL;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <limits>
 
 namespace platform {
@@ -16,10 +15,10 @@ namespace {
 // fails on Linux (it stops at fs.nr_open, one million by default).
 constexpr rlim_t kUnlimitedStandIn = 1 << 20;
 
-// Room made at the start for this many open files: more than a search keeps open. Linux grows the
-// table of a process's open files by doubling it; with several threads running, each growth
-// waits for the other processors to pass a quiescent state, milliseconds at a time.
-constexpr std::size_t kRoomForFiles = 4096;
+// Room made at the start for this many open files: what a search keeps open (4 threads of 4096).
+// Linux grows the table of a process's open files by doubling it; with several threads running,
+// each growth waits for the other processors to pass a quiescent state, milliseconds at a time.
+constexpr std::size_t kRoomForFiles = 4 * 4096 + 64;
 
 // Grows the table to `count` files by taking the handle count - 1 for a moment.
 void MakeRoomForFiles(std::size_t count) {
