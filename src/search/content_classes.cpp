@@ -376,7 +376,9 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
                 continue;
             }
             Representative fresh{.Hash = hash, .First = position, .Last = position};
-            if (held.size() + length <= m_memoryBudget) {
+            // A range no longer than the record kept for its representative anyway is held
+            // whatever the budget: reading it again to confirm a match costs more.
+            if (held.size() + length <= m_memoryBudget || length <= sizeof(Representative)) {
                 fresh.HeldAt = held.size();
                 held.insert(held.end(), bytes.begin(), bytes.begin() + length);
             }
