@@ -68,6 +68,7 @@ void PostRun(SearchContext& search, const SizeRun& run, const RunOutcome& outcom
             // run of many small groups quadratic.
             std::vector<platform::FileStamp> compared;
             if (outcome.Stamps.size() == static_cast<std::size_t>(run.End - run.Begin)) {
+                compared.reserve(group->second->size());
                 for (int slot : *group->second) {
                     compared.push_back(outcome.Stamps[static_cast<std::size_t>(slot - run.Begin)]);
                 }
