@@ -34,6 +34,9 @@ class FileReader {
     FileIdentity Identity() const { return m_version.Identity; }
     // The file as it was when it was opened: a later stamp that differs tells of a change.
     const FileStamp& Stamp() const { return m_version; }
+    // The open file as it is now, asked of the open handle; nullopt when the system cannot say
+    // without the path.
+    std::optional<FileStamp> StampNow() const;
 
     // Tells the system that the file will be read from start to end, so that it reads ahead in
     // larger steps.

@@ -46,4 +46,36 @@ FolderListing ListFolder(const std::string& folder);
 // when the folder cannot be opened.
 int CountFolderEntries(const std::string& folder);
 
+// The folders that a depth-first walk is in, from its top folder down. Each folder is opened from
+// the one above it, so that reaching a folder costs one step at any depth, however long its path.
+// At most a few of the folders are held open; one that was let go is found again from the folder
+// below it when the walk comes back up.
+//
+// Legal order: Enter a top folder, then Enter and Leave in pairs; Leave the top folder last.
+class FolderTrail {
+  public:
+    FolderTrail();
+    ~FolderTrail();
+    FolderTrail(const FolderTrail&) = delete;
+    FolderTrail& operator=(const FolderTrail&) = delete;
+
+    // Lists the folder at `path` and goes into it. `name` is its name in the folder that the
+    // trail is in; a top folder has none, and is reached by its path, following a symbolic link.
+    // A folder that cannot be listed is entered all the same.
+    FolderListing Enter(const std::string& path, const std::string& name);
+    // Goes back up to the folder above the one entered last.
+    void Leave();
+
+  private:
+    struct Step {
+        int Handle = -1;        // -1 when not held open
+        FileIdentity Identity;  // to know the folder again when it is opened once more
+    };
+    std::vector<Step> m_steps;
+    std::size_t m_maxOpen;        // folders held open at most
+    std::size_t m_open = 0;       // folders held open now
+    std::size_t m_firstOpen = 0;  // the steps above this one are not held open
+    void Hold(Step& step, int handle);
+};
+
 }  // namespace platform

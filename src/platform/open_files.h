@@ -6,7 +6,9 @@
 namespace platform {
 
 // Raises the number of files that the process may have open at once as far as the system lets
-// it, and returns the number now in force.
+// it, and returns the number now in force. Called while the process has one thread, it also
+// makes room for the files that a search keeps open, so that opening them never waits for the
+// system to grow the process's table of open files.
 std::size_t RaiseOpenFileLimit();
 
 // The number of files that the process may have open at once.

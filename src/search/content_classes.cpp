@@ -35,14 +35,30 @@ constexpr std::size_t kDefaultKeepOpen = 256;
 constexpr auto kHandleWaitStep = std::chrono::milliseconds(10);
 constexpr int kHandleWaitSteps = 500;
 
+std::uint64_t MixWord(std::uint64_t hash, const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    return hash ^ (hash >> 32);
+}
+
 std::uint64_t HashBytes(const unsigned char* bytes, std::size_t length) {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ length;
+    // Four lanes over 32 bytes at a time, which the processor multiplies side by side.
+    std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ULL ^ length, 0xC2B2AE3D27D4EB4FULL,
+                              0x165667B19E3779F9ULL, 0x27D4EB2F165667C5ULL};
     std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    for (; i + 32 <= length; i += 32) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            lanes[lane] = MixWord(lanes[lane], bytes + i + 8 * lane);
+        }
+    }
+    std::uint64_t hash = lanes[0];
+    for (std::size_t lane = 1; lane < 4; ++lane) {
+        hash = (hash ^ lanes[lane]) * 0xFF51AFD7ED558CCDULL;
         hash ^= hash >> 32;
+    }
+    for (; i + 8 <= length; i += 8) {
+        hash = MixWord(hash, bytes + i);
     }
     for (; i < length; ++i) {
         hash = (hash ^ bytes[i]) * 0x100000001B3ULL;
@@ -144,12 +160,14 @@ RunOutcome ContentClassifier::Classify(std::int64_t size, const std::vector<RunF
     }
     std::sort(m_groups.begin(), m_groups.end(),
               [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
-    RunOutcome outcome{.Groups = std::move(m_groups), .Skipped = {}};
+    RunOutcome outcome{.Groups = std::move(m_groups), .Skipped = {}, .Stamps = {}};
+    outcome.Stamps.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (m_states[i].Failed) {
             outcome.Skipped.push_back(
                 {m_pathOf(files[i].Slot), m_states[i].Reason, m_states[i].Error});
         }
+        outcome.Stamps.push_back(m_states[i].Version);
     }
     return outcome;
 }
@@ -258,7 +276,8 @@ bool ContentClassifier::ReadRange(int position, const Range& range,
         if (m_size >= kSequentialAdviceSize) {
             local.AdviseSequential();
         }
-        if (openFiles.size() < m_keepOpen) {
+        // A file that its first range holds whole is not read again.
+        if (m_size > kHeadBytes && openFiles.size() < m_keepOpen) {
             reader = &(openFiles[position] = std::move(local));
         }
     }
@@ -271,6 +290,17 @@ bool ContentClassifier::ReadRange(int position, const Range& range,
     }
     buffer.resize(length);
     if (got == static_cast<std::int64_t>(length)) {
+        if (reader == &local && range.Begin == 0 && range.End == m_size) {
+            // Read whole at one go: the bytes are the file's as it was opened if it is still so
+            // after the read, which the open handle tells more cheaply than the path.
+            const std::optional<platform::FileStamp> now = local.StampNow();
+            FileState& state = m_states[static_cast<std::size_t>(position)];
+            if (now && *now != state.Version) {
+                LeaveOut(position, SkipReason::FileChanged);
+                return false;
+            }
+            state.Settled = now.has_value();
+        }
         if (m_observer) {
             m_observer((*m_files)[static_cast<std::size_t>(position)].Slot, range.Begin,
                        buffer.data(), length, m_states[static_cast<std::size_t>(position)].Version);
@@ -350,7 +380,9 @@ void ContentClassifier::SplitClass(std::vector<int> members, Step step) {
                 continue;
             }
             Representative fresh{.Hash = hash, .First = position, .Last = position};
-            if (held.size() + length <= m_memoryBudget) {
+            // A range no longer than the record kept for its representative anyway is held
+            // whatever the budget: reading it again to confirm a match costs more.
+            if (held.size() + length <= m_memoryBudget || length <= sizeof(Representative)) {
                 fresh.HeldAt = held.size();
                 held.insert(held.end(), bytes.begin(), bytes.begin() + length);
             }
@@ -408,6 +440,10 @@ void ContentClassifier::EmitIdenticalFiles(const std::vector<int>& members) {
     std::vector<int> unchanged;
     for (int position : members) {
         const FileState& state = m_states[static_cast<std::size_t>(position)];
+        if (state.Settled) {
+            unchanged.push_back(position);
+            continue;
+        }
         const std::optional<platform::FileStamp> now =
             platform::ReadFileStamp(m_pathOf(files[static_cast<std::size_t>(position)].Slot));
         if (!now || *now != state.Version) {

@@ -28,6 +28,9 @@ using RunGroups = std::vector<std::vector<int>>;
 struct RunOutcome {
     RunGroups Groups;
     std::vector<SkippedPath> Skipped;
+    // By position in the run: each file as its comparison found it; a grouped file whose stamp
+    // differs from this when its group is handed on changed since.
+    std::vector<platform::FileStamp> Stamps;
 };
 
 // Splits a run of files of one size into groups of identical contents.
@@ -89,8 +92,9 @@ class ContentClassifier {
     using OpenFiles = std::unordered_map<int, platform::FileReader>;
     // What became of a file of the run.
     struct FileState {
-        bool Opened = false;  // Version holds the file as it was first opened
-        bool Failed = false;  // left out for Reason and Error
+        bool Opened = false;   // Version holds the file as it was first opened
+        bool Failed = false;   // left out for Reason and Error
+        bool Settled = false;  // read whole while it was open once, and unchanged after the read
         platform::FileStamp Version;
         SkipReason Reason = SkipReason::FileUnreadable;
         std::error_code Error;

@@ -41,8 +41,9 @@ platform::FileReader OpenForComparison(const std::string& path, const Stop& stop
 
 // Numbers and posts the groups that classifying `run` found, in table order; those that
 // `byDigest` marks (when it has an entry per group) rest on recorded digests.
-void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups,
+void PostRun(SearchContext& search, const SizeRun& run, const RunOutcome& outcome,
              const std::vector<bool>& byDigest) {
+    const RunGroups& groups = outcome.Groups;
     // Slot -> its group, for the first member of each group; later members are skipped like the
     // files that already matched an earlier one.
     std::unordered_map<int, std::size_t> firstOf;
@@ -72,8 +73,17 @@ void PostRun(SearchContext& search, const SizeRun& run, const RunGroups& groups,
                 search.DigestGroups.insert(search.GroupCounter);
             }
             // Only this group's slots: scanning the rest of the run for every group would make a
-            // run of many small groups quadratic.
-            PostSlots(search, slots);
+            // run of many small groups quadratic. A group whose bytes this search compared is
+            // handed on only while each member is still as its comparison found it.
+            std::vector<platform::FileStamp> compared;
+            if (!search.DigestGroups.contains(search.GroupCounter) &&
+                outcome.Stamps.size() == static_cast<std::size_t>(run.End - run.Begin)) {
+                compared.reserve(slots.size());
+                for (int slot : slots) {
+                    compared.push_back(outcome.Stamps[static_cast<std::size_t>(slot - run.Begin)]);
+                }
+            }
+            PostSlots(search, slots, compared);
         }
     }
 }
@@ -249,7 +259,7 @@ void ContentPass(SearchContext& search, ContentComparison comparison) {
             outcome->Groups = memory->Complete(index, std::move(outcome->Groups), byDigest,
                                                search.Progress.BytesCompared);
         }
-        PostRun(search, scheduler.Runs()[index], outcome->Groups, byDigest);
+        PostRun(search, scheduler.Runs()[index], *outcome, byDigest);
     }
 }
 

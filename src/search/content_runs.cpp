@@ -147,6 +147,16 @@ void ContentRunScheduler::Classify(std::size_t index, ContentClassifier& classif
             }
         }
         result = classifier.Classify(m_table[run.Begin].Size, files);
+        const std::size_t runSize = static_cast<std::size_t>(run.End - run.Begin);
+        if (files.size() != runSize && result->Stamps.size() == files.size()) {
+            // The stamps by position in the run, as the posting looks them up; the files that the
+            // content memory knows were not read and keep no stamp of a comparison.
+            std::vector<platform::FileStamp> stamps(runSize);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                stamps[static_cast<std::size_t>(files[i].Slot - run.Begin)] = result->Stamps[i];
+            }
+            result->Stamps = std::move(stamps);
+        }
     } catch (const std::bad_alloc&) {
         result.reset();
     }

@@ -62,7 +62,7 @@ class ContentRunScheduler {
     static constexpr std::size_t kMemoryBudgetPerThread = 1024 * 1024;
     // Open files left to the rest of the program, and the most that one thread keeps open.
     static constexpr std::size_t kOpenFilesReserve = 64;
-    static constexpr std::size_t kKeepOpenPerThread = 1024;
+    static constexpr std::size_t kKeepOpenPerThread = 4096;
 
     void Work();
     void Classify(std::size_t index, ContentClassifier& classifier);

@@ -41,10 +41,16 @@ std::optional<platform::FileStamp> FoundStamp(const SearchContext& search, const
     return stamp;
 }
 
-// Adds the file to the group unless it vanished or another file took its place; false then.
-bool AddResultMember(const SearchContext& search, ResultGroup& group, const FileEntry& entry) {
+// Adds the file to the group unless it vanished or another file took its place, or it changed
+// since `compared` (when given); false then.
+bool AddResultMember(SearchContext& search, ResultGroup& group, const FileEntry& entry,
+                     const platform::FileStamp* compared) {
     const std::optional<platform::FileStamp> stamp = FoundStamp(search, group, entry);
     if (!stamp) {
+        return false;
+    }
+    if (compared != nullptr && *stamp != *compared) {
+        search.ReportSkipped({search.Table.PathOf(entry), SkipReason::FileChanged, {}});
         return false;
     }
     ResultMember member;
@@ -69,18 +75,21 @@ void PostGroups(SearchContext& search, int first, int last) {
     PostSlots(search, slots);
 }
 
-void PostSlots(SearchContext& search, const std::vector<int>& slots) {
+void PostSlots(SearchContext& search, const std::vector<int>& slots,
+               const std::vector<platform::FileStamp>& compared) {
     FileTable& table = search.Table;
-    std::vector<int> scratch;
-    for (int i : slots) {
-        FileEntry& entry = table[i];
+    // Each slot with its file as compared, when known.
+    std::vector<std::pair<int, const platform::FileStamp*>> scratch;
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        FileEntry& entry = table[slots[k]];
         if (!entry.IsSentinel() && entry.Group != 0 && entry.Posted == 0) {
-            scratch.push_back(i);
+            scratch.emplace_back(slots[k], compared.empty() ? nullptr : &compared[k]);
             entry.Posted = 2;
         }
     }
-    std::stable_sort(scratch.begin(), scratch.end(),
-                     [&table](int a, int b) { return SizeOrder(table[a], table[b]) < 0; });
+    std::stable_sort(scratch.begin(), scratch.end(), [&table](const auto& a, const auto& b) {
+        return SizeOrder(table[a.first], table[b.first]) < 0;
+    });
     search.StatusDivisor = 1;
 
     const std::int32_t start = search.LastResult;
@@ -88,7 +97,7 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots) {
     const bool recordNameGroups = search.ContentMatches && search.Mode != kCompareContent;
     std::int32_t previousGroup = -1;
     ResultGroup* group = nullptr;
-    for (int index : scratch) {
+    for (const auto& [index, stamp] : scratch) {
         if (search.MustStop()) {
             break;
         }
@@ -107,9 +116,9 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots) {
             }
         }
         previousGroup = entry.Group;
-        if (AddResultMember(search, *group, entry) && recordNameGroups) {
-            const platform::FileStamp& stamp = group->Members.back().Stamp;
-            search.NameGroups.back().second.push_back({index, stamp.Size, stamp.Identity});
+        if (AddResultMember(search, *group, entry, stamp) && recordNameGroups) {
+            const platform::FileStamp& added = group->Members.back().Stamp;
+            search.NameGroups.back().second.push_back({index, added.Size, added.Identity});
         }
     }
 

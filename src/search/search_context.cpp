@@ -43,17 +43,6 @@ void SearchContext::RequestStatusUpdate() {
     });
 }
 
-void SearchContext::SortSlots(int count,
-                              const std::function<int(const FileEntry&, const FileEntry&)>& order) {
-    count = std::min(count, Table.SlotsInMemory());
-    // Ties go by walk order: the sort is stable without the buffer that a stable sort needs.
-    std::sort(Table.Begin(), Table.Begin() + count,
-              [&order](const FileEntry& a, const FileEntry& b) {
-                  const int result = order(a, b);
-                  return result != 0 ? result < 0 : a.Order < b.Order;
-              });
-}
-
 void SearchContext::BeginMembers(int reference) {
     m_memberFiles.clear();
     m_memberFiles.insert(Table[reference].Identity);

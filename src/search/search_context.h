@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,8 +48,18 @@ struct SearchContext {
     void ReportSkipped(SkippedPath skipped);
     // Shows Phase and StatusText, once in StatusDivisor requests.
     void RequestStatusUpdate();
-    // Sorts the first `count` slots of the table by `order`; ties keep the walk order.
-    void SortSlots(int count, const std::function<int(const FileEntry&, const FileEntry&)>& order);
+    // Sorts the first `count` slots of the table by `order` (an int(a, b) that is negative when
+    // a comes first); ties keep the walk order.
+    template <typename Order>
+    void SortSlots(int count, const Order& order) {
+        count = std::min(count, Table.SlotsInMemory());
+        // Ties go by walk order: the sort is stable without the buffer that a stable sort needs.
+        std::sort(Table.Begin(), Table.Begin() + count,
+                  [&order](const FileEntry& a, const FileEntry& b) {
+                      const int result = order(a, b);
+                      return result != 0 ? result < 0 : a.Order < b.Order;
+                  });
+    }
 
     // The files of the group that `reference` starts: a file is never a member twice, and a
     // hard link of a member is that member.

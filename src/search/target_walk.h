@@ -19,7 +19,7 @@ namespace search {
 std::vector<std::string> PrepareTargets(const std::vector<std::string>& rows);
 
 // `folder` followed by the separator, unless it ends with one already.
-std::string FolderBase(const std::string& folder, const platform::CodePage& codePage);
+std::string FolderBase(std::string folder, const platform::CodePage& codePage);
 
 // Walks the targets of a search, depth-first, and adds every file that the filter leaves in to
 // the search's file table. A folder is walked once however it is reached, and in the content mode
@@ -33,14 +33,33 @@ class TargetWalk {
     void Walk(const std::string& target);
 
   private:
+    // A folder that the walk is in.
+    struct Level {
+        platform::FolderListing Listing;
+        std::size_t Next = 0;        // the entry to look at next
+        std::size_t PathLength = 0;  // of the folder's path in m_path
+        std::size_t BaseLength = 0;  // of the folder's path and a separator
+        int FolderIndex = -1;        // kept in the file table with its first file
+    };
+
     void CountTopLevel(const std::string& folder);
-    void WalkFolder(const std::string& folder);
-    void AddEntry(int folder, const platform::FolderEntry& file);
+    // Lists the folder at m_path, the subfolder `name` of the current folder (none for a top
+    // folder), and goes into it; false when it was walked already.
+    bool EnterFolder(const std::string& name);
+    void LeaveFolder();
+    // What follows an entry of the current folder, at m_path, once it is done with; false when
+    // the walk has to end.
+    bool EntryDone();
+    void AddEntry(Level& level, const platform::FolderEntry& file);
 
     SearchContext& m_search;
     const SearchFilter& m_filter;
     platform::TrashFolders m_trashFolders;
-    std::int32_t m_depth = 0;
+    platform::FolderTrail m_trail;
+    // The folders from the top folder down to the current one, and the path of the current
+    // entry: one path however deep the walk goes.
+    std::vector<Level> m_levels;
+    std::string m_path;
     // The folders walked so far, and in the content mode the files with several names found so
     // far: each is found once, whatever the number of its names.
     std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> m_walkedFolders;

@@ -218,53 +218,59 @@ TEST(ContentClassifier, AFileThatReadsShortMatchesNothing) {
 // The bytes of each file are read once, range by range: a file that changes meanwhile may have
 // been read partly before and partly after the change.
 TEST(ContentClassifier, AFileThatChangesDuringItsComparisonIsLeftOut) {
-    constexpr std::int64_t kSize = 3 * 1024 * 1024;
     const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
     struct Case {
         const char* what;
-        std::function<void(const std::string& path)> change;
+        std::function<void(const std::string& path, std::int64_t size)> change;
     } cases[] = {
         {"appended to",
-         [](const std::string& path) {
+         [](const std::string& path, std::int64_t) {
              std::ofstream(path, std::ios::app) << std::string(1 << 20, 'x');
          }},
         {"a byte already read changed in place",
-         [](const std::string& path) {
+         [](const std::string& path, std::int64_t) {
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(10);
              file.put('!');
          }},
         {"the same bytes written again",
-         [](const std::string& path) {
-             const std::string bytes = Contents(kSize, 5);
+         [](const std::string& path, std::int64_t size) {
+             const std::string bytes = Contents(static_cast<std::size_t>(size), 5);
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.write(bytes.data(), 100);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempTree tree;
-        std::vector<std::string> paths;
-        for (const char* name : {"a", "b", "c"}) {
-            paths.push_back(tree.File(name, Contents(kSize, 5)));
-            // Times of long ago, so that a change now is seen in the modification time even
-            // within the clock's step.
-            ASSERT_EQ(utimensat(AT_FDCWD, paths.back().c_str(), past, 0), 0);
-        }
-        ContentClassifier classifier = ClassifierOf(paths, 1 << 20);
-        bool changed = false;
-        classifier.AfterEachRead([&](int slot, std::int64_t offset) {
-            // Once b's tail is read, before the middle.
-            if (slot == 1 && offset == kSize - 4096 && !changed) {
-                changed = true;
-                c.change(paths[1]);
+    // A large file changes once its tail is read, before the middle; a small one right after the
+    // one read that takes it whole.
+    struct Size {
+        std::int64_t bytes;
+        std::int64_t changeAfter;  // the read from this offset
+    } sizes[] = {{3 * 1024 * 1024, 3 * 1024 * 1024 - 4096}, {1000, 0}};
+    for (const Size& size : sizes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(size.bytes) + " bytes");
+            TempTree tree;
+            std::vector<std::string> paths;
+            for (const char* name : {"a", "b", "c"}) {
+                paths.push_back(tree.File(name, Contents(static_cast<std::size_t>(size.bytes), 5)));
+                // Times of long ago, so that a change now is seen in the modification time even
+                // within the clock's step.
+                ASSERT_EQ(utimensat(AT_FDCWD, paths.back().c_str(), past, 0), 0);
             }
-        });
-        const search::RunOutcome outcome = classifier.Classify(kSize, FilesOf(paths));
-        ASSERT_TRUE(changed);
-        EXPECT_EQ(outcome.Groups, (RunGroups{{0, 2}}));
-        EXPECT_EQ(Describe(outcome.Skipped),
-                  std::vector<std::string>{Line(paths[1], SkipReason::FileChanged)});
+            ContentClassifier classifier = ClassifierOf(paths, 1 << 20);
+            bool changed = false;
+            classifier.AfterEachRead([&](int slot, std::int64_t offset) {
+                if (slot == 1 && offset == size.changeAfter && !changed) {
+                    changed = true;
+                    c.change(paths[1], size.bytes);
+                }
+            });
+            const search::RunOutcome outcome = classifier.Classify(size.bytes, FilesOf(paths));
+            ASSERT_TRUE(changed);
+            EXPECT_EQ(outcome.Groups, (RunGroups{{0, 2}}));
+            EXPECT_EQ(Describe(outcome.Skipped),
+                      std::vector<std::string>{Line(paths[1], SkipReason::FileChanged)});
+        }
     }
 }
 

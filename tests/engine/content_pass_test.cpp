@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "search/phase.h"
 #include "search/search.h"
@@ -208,35 +210,65 @@ TEST(ContentPass, AFileThatVanishedSinceTheWalkIsLeftOutAndNamed) {
     }
 }
 
-TEST(ContentPass, AFileReplacedAfterTheComparisonIsLeftOutOfItsGroup) {
-    TempTree tree;
-    const std::vector<std::string> copies = {tree.File("a", "abc"), tree.File("b", "abc"),
-                                             tree.File("c", "abc")};
-    // A group of larger files comes first; from then on every file of the pass is shown.
-    tree.File("big1", std::string(1000, 'b'));
-    tree.File("big2", std::string(1000, 'b'));
-    RecordingHost host({tree.Root()});
-    std::string replaced;
-    host.OnStatus = [&](const search::StatusReport& report) {
-        // The copies' bytes have been compared and their group is about to be handed over.
-        // Another file, of the same size and time but other bytes, takes the name of one of them.
-        if (report.Phase != search::kPhaseContent || !replaced.empty() ||
-            std::find(copies.begin(), copies.end(), report.StatusText) == copies.end()) {
-            return;
-        }
-        replaced = report.StatusText == copies[2] ? copies[0] : copies[2];
-        struct stat old {};
-        ASSERT_EQ(stat(replaced.c_str(), &old), 0);
-        const std::string other = tree.File("other", "xyz");
-        const timespec times[2] = {old.st_atim, old.st_mtim};
-        ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-        ASSERT_EQ(rename(other.c_str(), replaced.c_str()), 0);
+TEST(ContentPass, AFileReplacedOrChangedAfterTheComparisonIsLeftOutOfItsGroup) {
+    struct Case {
+        const char* what;
+        // Changes the file at `path` so that its stamp tells: size and time kept.
+        std::function<void(TempTree& tree, const std::string& path)> change;
+        bool named;  // among the skipped files afterwards
+    } cases[] = {
+        // Another file, of the same size and time but other bytes, takes its name.
+        {"replaced",
+         [](TempTree& tree, const std::string& path) {
+             struct stat old {};
+             ASSERT_EQ(stat(path.c_str(), &old), 0);
+             const std::string other = tree.File("other", "xyz");
+             const timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+             ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
+         },
+         false},
+        // Its bytes are written over in place, its time put back.
+        {"changed in place",
+         [](TempTree&, const std::string& path) {
+             struct stat old {};
+             ASSERT_EQ(stat(path.c_str(), &old), 0);
+             std::fstream(path, std::ios::in | std::ios::out | std::ios::binary) << "xyz";
+             const timespec times[2] = {old.st_atim, old.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         true},
     };
-    RunSearch(host);
-    ASSERT_FALSE(replaced.empty());
-    std::set<std::string> kept(copies.begin(), copies.end());
-    kept.erase(replaced);
-    EXPECT_EQ(AsSets(host.Groups), (Groups{{tree.Path("big1"), tree.Path("big2")}, kept}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree tree;
+        const std::vector<std::string> copies = {tree.File("a", "abc"), tree.File("b", "abc"),
+                                                 tree.File("c", "abc")};
+        // A group of larger files comes first; from then on every file of the pass is shown.
+        tree.File("big1", std::string(1000, 'b'));
+        tree.File("big2", std::string(1000, 'b'));
+        RecordingHost host({tree.Root()});
+        std::string changed;
+        host.OnStatus = [&](const search::StatusReport& report) {
+            // The copies' bytes have been compared and their group is about to be handed over.
+            if (report.Phase != search::kPhaseContent || !changed.empty() ||
+                std::find(copies.begin(), copies.end(), report.StatusText) == copies.end()) {
+                return;
+            }
+            changed = report.StatusText == copies[2] ? copies[0] : copies[2];
+            c.change(tree, changed);
+        };
+        RunSearch(host);
+        ASSERT_FALSE(changed.empty());
+        std::set<std::string> kept(copies.begin(), copies.end());
+        kept.erase(changed);
+        EXPECT_EQ(AsSets(host.Groups), (Groups{{tree.Path("big1"), tree.Path("big2")}, kept}));
+        std::set<std::string> named;
+        for (const search::SkippedPath& skipped : host.Skipped) {
+            named.insert(skipped.Path);
+        }
+        EXPECT_EQ(named, c.named ? std::set<std::string>{changed} : std::set<std::string>{});
+    }
 }
 
 }  // namespace

@@ -2,16 +2,13 @@
 // want of a handle is opened again later, never taken for one that matches nothing. Each test
 // runs in a child process whose limit of open files it lowers.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "platform/open_files.h"
 #include "search/content_classes.h"
 #include "search/search.h"
+#include "support/child_process.h"
 #include "support/recording_host.h"
 #include "support/temp_tree.h"
 
@@ -27,50 +25,13 @@ namespace {
 using search::ContentClassifier;
 using search::RunFile;
 using search::RunGroups;
+using testing_support::AllowMoreOpenFiles;
 using testing_support::Contents;
+using testing_support::InChild;
+using testing_support::kSanitized;
 using testing_support::RecordingHost;
 using testing_support::RunSearch;
 using testing_support::TempTree;
-
-// Runs `body` in a child process; its exit status, or -1 when it did not exit.
-int InChild(const std::function<int()>& body) {
-    const pid_t child = fork();
-    if (child == 0) {
-        int status = 100;
-        try {
-            status = body();
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// Lets the process open `more` files beside those open now, and no more: the soft and the hard
-// limit both, so that raising the soft one gains nothing.
-bool AllowMoreOpenFiles(rlim_t more) {
-    rlim_t open = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (readdir(folder) != nullptr) {
-            ++open;
-        }
-        closedir(folder);
-    }
-    const struct rlimit limit = {open + more, open + more};
-    return open > 0 && setrlimit(RLIMIT_NOFILE, &limit) == 0;
-}
-
-// The sanitizers check some calls with a pipe of their own: with every handle taken, they report
-// faults that are not there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Takes every free file handle until it releases them.
 class HandleHog {

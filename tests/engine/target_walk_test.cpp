@@ -7,8 +7,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "search/search.h"
+#include "support/child_process.h"
 #include "support/recording_host.h"
 #include "support/temp_tree.h"
 
@@ -215,6 +218,50 @@ TEST(TargetWalk, SearchesFilesDeeperThanThePathLimit) {
     EXPECT_EQ(AsSets(host.Groups), (Groups{{deep, tree.Path("deep/near")}}));
     EXPECT_TRUE(host.Skipped.empty());
     RemoveDeepTree(tree.Path("deep"));
+}
+
+// A chain of folders far deeper than the walk holds open, with a file at every level and, on the
+// way, side folders that the walk may reach only after coming back up from the chain below them.
+struct FolderChain {
+    TempTree tree;
+    Groups expected;
+
+    explicit FolderChain(int levels) {
+        std::vector<std::set<std::string>> groups(3);
+        std::string relative = "chain";
+        for (int level = 0; level < levels; ++level) {
+            relative += "/d";
+            groups[static_cast<std::size_t>(level % 3)].insert(
+                tree.File(relative + "/f", "level " + std::to_string(level % 3)));
+            if (level % 20 == 0) {
+                // Named apart, so that the listings put them before and after the chain.
+                groups[0].insert(
+                    tree.File(relative + "/side" + std::to_string(level) + "/deeper/g", "level 0"));
+            }
+        }
+        expected = Groups(groups.begin(), groups.end());
+    }
+};
+
+TEST(TargetWalk, WalksAChainOfFoldersDeeperThanItHoldsOpen) {
+    FolderChain chain(300);
+    // The limit of open files as the programs leave it, and one that leaves room for only a few
+    // folders beside the files that the content pass reads.
+    for (const rlim_t more : {rlim_t{0}, rlim_t{24}}) {
+        if (more != 0 && testing_support::kSanitized) {
+            continue;  // the sanitizers need file handles of their own
+        }
+        EXPECT_EQ(testing_support::InChild([&] {
+                      if (more != 0 && !testing_support::AllowMoreOpenFiles(more)) {
+                          return 2;
+                      }
+                      RecordingHost host({chain.tree.Root()});
+                      RunSearch(host);
+                      return AsSets(host.Groups) == chain.expected && host.Skipped.empty() ? 0 : 1;
+                  }),
+                  0)
+            << "with " << more << " more files allowed";
+    }
 }
 
 TEST(TargetWalk, KeepsNamesThatAreNotValidUtf8) {

@@ -32,6 +32,14 @@ FileReader::FileReader(const char* path) {
     m_version = StampOf(st);
 }
 
+std::optional<FileStamp> FileReader::StampNow() const {
+    struct stat st {};
+    if (m_handle < 0 || fstat(static_cast<int>(m_handle), &st) != 0) {
+        return std::nullopt;
+    }
+    return StampOf(st);
+}
+
 void FileReader::Close() {
     if (m_handle >= 0) {
         close(static_cast<int>(m_handle));

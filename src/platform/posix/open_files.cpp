@@ -1,7 +1,10 @@
 #include "platform/open_files.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace platform {
@@ -11,6 +14,24 @@ namespace {
 // What the process may open when the hard limit says "no limit": setting the soft limit to that
 // fails on Linux (it stops at fs.nr_open, one million by default).
 constexpr rlim_t kUnlimitedStandIn = 1 << 20;
+
+// Room made at the start for this many open files: what a search keeps open (4 threads of 4096).
+// Linux grows the table of a process's open files by doubling it; with several threads running,
+// each growth waits for the other processors to pass a quiescent state, milliseconds at a time.
+constexpr std::size_t kRoomForFiles = 4 * 4096 + 64;
+
+// Grows the table to `count` files by taking the handle count - 1 for a moment.
+void MakeRoomForFiles(std::size_t count) {
+    const int any = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (any < 0) {
+        return;
+    }
+    const int last = fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(count) - 1);
+    if (last >= 0) {
+        close(last);
+    }
+    close(any);
+}
 
 std::size_t AsCount(rlim_t limit) {
     if (limit == RLIM_INFINITY || limit > std::numeric_limits<std::size_t>::max()) {
@@ -35,7 +56,9 @@ std::size_t RaiseOpenFileLimit() {
             setrlimit(RLIMIT_NOFILE, &raised);
         }
     }
-    return OpenFileLimit();
+    const std::size_t now = OpenFileLimit();
+    MakeRoomForFiles(std::min(now, kRoomForFiles));
+    return now;
 }
 
 std::size_t OpenFileLimit() {

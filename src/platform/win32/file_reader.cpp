@@ -44,6 +44,10 @@ FileReader::FileReader(const char* path) {
     m_handle = reinterpret_cast<std::intptr_t>(handle.Release());
 }
 
+std::optional<FileStamp> FileReader::StampNow() const {
+    return std::nullopt;  // the stamp's identity is read with the path here
+}
+
 void FileReader::Close() {
     if (m_handle >= 0) {
         CloseHandle(reinterpret_cast<HANDLE>(m_handle));

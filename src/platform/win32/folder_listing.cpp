@@ -157,4 +157,21 @@ int CountFolderEntries(const std::string& folder) {
     return count;
 }
 
+// Paths of any length are opened whole here (the long path form), so the trail holds nothing
+// open.
+FolderTrail::FolderTrail() : m_maxOpen(0) {}
+
+FolderTrail::~FolderTrail() = default;
+
+FolderListing FolderTrail::Enter(const std::string& path, const std::string& /*name*/) {
+    m_steps.emplace_back();
+    return ListFolder(path);
+}
+
+void FolderTrail::Leave() {
+    m_steps.pop_back();
+}
+
+void FolderTrail::Hold(Step& /*step*/, int /*handle*/) {}
+
 }  // namespace platform
