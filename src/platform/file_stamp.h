@@ -4,7 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/folder_listing.h"
+#include "platform/file_identity.h"
+#include "platform/file_time.h"
 
 namespace platform {
 

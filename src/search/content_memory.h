@@ -7,8 +7,8 @@
 
 #include "platform/file_stamp.h"
 #include "search/content_classes.h"
-#include "search/content_runs.h"
 #include "search/file_table.h"
+#include "search/size_run.h"
 
 namespace search {
 

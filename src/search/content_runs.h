@@ -11,16 +11,11 @@
 
 #include "search/content_classes.h"
 #include "search/file_table.h"
+#include "search/size_run.h"
 
 namespace search {
 
 class ContentMemory;
-
-// A run of files of equal size: slots [Begin, End) of the sorted file table.
-struct SizeRun {
-    int Begin = 0;
-    int End = 0;
-};
 
 // Classifies the size runs of a sorted file table on the thread that takes the results in run
 // order and on helper threads, a bounded number of runs ahead of the taker.
