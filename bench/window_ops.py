@@ -201,11 +201,16 @@ class Window:
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             os.makedirs(env[key], exist_ok=True)
         self.trash_files = os.path.join(env["XDG_DATA_HOME"], "Trash", "files")
-        self.process = subprocess.Popen([program, folder], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+        self.log = open(os.path.join(home, "dopplet.log"), "w")
+        self.process = subprocess.Popen([program, folder], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
         self.pid = self.process.pid
         display.programs.append(self.process)
-        self.main = find_window(display, MAIN_TITLE)
+        try:
+            self.main = find_window(display, MAIN_TITLE)
+        except RuntimeError:
+            raise RuntimeError("the window did not show (status %s): see %s"
+                               % (self.process.poll(), self.log.name))
         xdotool(display, "windowmove", "--sync", self.main, 0, 0)
         time.sleep(0.5)
         self.probe = Probe(probe_binary, display, self.main)
@@ -223,6 +228,10 @@ class Window:
             active = xdotool(self.display, "getactivewindow", check=False)
             if active and active not in (self.main, self.report):
                 xdotool(self.display, "key", "--clearmodifiers", key)
+                # Until the box has gone, the window ignores clicks: the probe waits for that.
+                while active in xdotool(self.display, "search", "--onlyvisible", "--pid",
+                                        self.pid, check=False).split():
+                    time.sleep(0.01)
                 return
             time.sleep(0.02)
         raise RuntimeError("no message box")
@@ -319,11 +328,13 @@ class Window:
         xdotool(self.display, "windowactivate", "--sync", self.main)
         xdotool(self.display, "key", "--clearmodifiers", "alt+F4")
         try:
-            self.process.wait(120)
+            status = self.process.wait(120)
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
             return None
+        if status != 0:
+            log("the window ended with status %d: see %s" % (status, self.log.name))
         return time.monotonic() - started
 
 
