@@ -3,8 +3,10 @@
  *
  *   input_probe loop RX RY RW RH X1 Y1 X2 Y2 INTERVAL_MS
  *       Clicks at (X1,Y1) and (X2,Y2) in turn (two tabs, say), every INTERVAL_MS after the last
- *       answer, and prints one line per click: the milliseconds until the region changed. On
- *       SIGTERM it prints "pending N" for a click not answered yet (N ms so far) and ends.
+ *       answer, and prints one line per click: the milliseconds until the region changed. A click
+ *       that has no effect for 2 s is sent again (an X server under load now and then loses one),
+ *       the time still counted from the first. On SIGTERM it prints "pending N" for a click not
+ *       answered yet (N ms so far) and ends.
  *   input_probe key KEYSYM RX RY RW RH TIMEOUT_MS
  *       Presses and releases the key (a keysym name such as Escape), prints the milliseconds
  *       until the region changed, or "timeout".
@@ -118,8 +120,15 @@ int main(int argc, char** argv) {
         for (int i = 1; !g_stop; ++i) {
             const uint64_t before = Sum(display, &r);
             const double start = NowMs();
-            Click(display, points[i % 2][0], points[i % 2][1]);
-            const double delay = WaitChange(display, &r, before, start, 1e12);
+            double delay = -1;
+            while (delay < 0 && !g_stop) {
+                Click(display, points[i % 2][0], points[i % 2][1]);
+                const double waited = WaitChange(display, &r, before, NowMs(), 2000);
+                delay = waited < 0 ? -1 : NowMs() - start;
+            }
+            if (delay < 0) {
+                delay = -(NowMs() - start);
+            }
             if (delay < 0) {
                 printf("pending %.1f\n", -delay);
                 break;

@@ -163,10 +163,10 @@ class Probe:
         time.sleep(0.5)
         for point in (self.points[1], self.points[0]):
             before = self.run("sum", *self.region)
-            self.run("click", *point)
             end = time.monotonic() + 10
             while self.run("sum", *self.region) == before and time.monotonic() < end:
-                time.sleep(0.05)
+                self.run("click", *point)
+                time.sleep(0.5)
             if self.run("sum", *self.region) == before:
                 subprocess.run(["import", "-window", "root", "/tmp/dopplet-bench/tabs.png"],
                                env=self.display.env)
