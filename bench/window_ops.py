@@ -16,7 +16,7 @@ through XTEST (bench/input_probe.c, built on the fly), the times from the screen
 (the operation's thread, CPU times, peak memory) and from the file system.
 
 While each operation runs, the probe clicks the main window's two first tabs in turn, 100 ms after
-each answer, and takes the time until the tab bar changes: the worst of these is the worst input
+each answer, and takes the time until the page below them changes: the worst of these is the worst input
 delay. The operation's wall time runs from the key that starts it (for the delete, the answer to
 its question) until its thread has ended.
 """
@@ -34,11 +34,12 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 SCREEN = (2400, 1300)
 MAIN_TITLE = "DoppletSearcher"
 REPORT_AT = (1300, 40)
-# The main window's tab bar, from the client area's top left corner: the rows that a tab switch
-# changes, and the middles of the first two tabs. Checked before every session.
-TAB_ROWS = (26, 10)
+# From the main window's client area's top left corner: the middles of its first two tabs, and a
+# region of the page below them that differs between the two pages and that nothing else changes
+# while an operation runs (the hover look of a tab would answer before the click did). Checked
+# before every session.
 TAB_POINTS = ((37, 36), (108, 36))
-TAB_REGION_WIDTH = 200
+PAGE_REGION = (310, 100, 30, 25)
 
 
 def log(text):
@@ -149,7 +150,7 @@ class Probe:
     def __init__(self, binary, display, main):
         self.binary, self.display = binary, display
         x, y, _, _ = geometry(display, main)
-        self.region = [x, y + TAB_ROWS[0], TAB_REGION_WIDTH, TAB_ROWS[1]]
+        self.region = [x + PAGE_REGION[0], y + PAGE_REGION[1], PAGE_REGION[2], PAGE_REGION[3]]
         self.points = [(x + px, y + py) for px, py in TAB_POINTS]
         self.process = None
 
@@ -170,7 +171,7 @@ class Probe:
             if self.run("sum", *self.region) == before:
                 subprocess.run(["import", "-window", "root", "/tmp/dopplet-bench/tabs.png"],
                                env=self.display.env)
-                raise RuntimeError("the tab bar at %s did not change: see TAB_ROWS in window_ops.py "
+                raise RuntimeError("the page at %s did not change: see PAGE_REGION in window_ops.py "
                                    "and /tmp/dopplet-bench/tabs.png" % self.region)
 
     def start(self):
