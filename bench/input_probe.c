@@ -1,8 +1,9 @@
 /* Measures from outside a window how long it takes to answer input: sends real X input events
  * through the XTEST extension and watches a region of the screen until it changes.
  *
- *   input_probe loop RX RY RW RH X1 Y1 X2 Y2 INTERVAL_MS
- *       Clicks at (X1,Y1) and (X2,Y2) in turn (two tabs, say), every INTERVAL_MS after the last
+ *   input_probe loop RX RY RW RH X1 Y1 X2 Y2 INTERVAL_MS PARKX PARKY
+ *       Clicks at (X1,Y1) and (X2,Y2) in turn (two tabs, say), moving the pointer on to
+ *       (PARKX,PARKY) right after each click, every INTERVAL_MS after the last
  *       answer, and prints one line per click: the milliseconds until the region changed. A click
  *       that has no effect for 2 s is sent again (an X server under load now and then loses one),
  *       the time still counted from the first. On SIGTERM it prints "pending N" for a click not
@@ -80,6 +81,16 @@ static void Click(Display* display, int x, int y) {
     XFlush(display);
 }
 
+/* A click, and the pointer moved on to (parkX, parkY) at once: the window takes the four events
+ * together, so that the look of a tab under the pointer never answers for the click. */
+static void ClickAndPark(Display* display, int x, int y, int parkX, int parkY) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XTestFakeMotionEvent(display, -1, parkX, parkY, CurrentTime);
+    XFlush(display);
+}
+
 /* Milliseconds from `start` until the region's checksum differs from `before`; negative when
  * `timeout` ran out or a stop came first (then -(ms so far)). */
 static double WaitChange(Display* display, const struct Region* r, uint64_t before, double start,
@@ -113,16 +124,17 @@ int main(int argc, char** argv) {
     action.sa_handler = OnTerm;
     sigaction(SIGTERM, &action, NULL);
     const char* command = argv[1];
-    if (strcmp(command, "loop") == 0 && argc == 11) {
+    if (strcmp(command, "loop") == 0 && argc == 13) {
         const struct Region r = RegionOf(argv + 2);
         const int points[2][2] = {{atoi(argv[6]), atoi(argv[7])}, {atoi(argv[8]), atoi(argv[9])}};
         const double interval = atof(argv[10]);
+        const int park[2] = {atoi(argv[11]), atoi(argv[12])};
         for (int i = 1; !g_stop; ++i) {
             const uint64_t before = Sum(display, &r);
             const double start = NowMs();
             double delay = -1;
             while (delay < 0 && !g_stop) {
-                Click(display, points[i % 2][0], points[i % 2][1]);
+                ClickAndPark(display, points[i % 2][0], points[i % 2][1], park[0], park[1]);
                 const double waited = WaitChange(display, &r, before, NowMs(), 2000);
                 delay = waited < 0 ? -1 : NowMs() - start;
             }

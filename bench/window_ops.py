@@ -16,7 +16,7 @@ through XTEST (bench/input_probe.c, built on the fly), the times from the screen
 (the operation's thread, CPU times, peak memory) and from the file system.
 
 While each operation runs, the probe clicks the main window's two first tabs in turn, 100 ms after
-each answer, and takes the time until the page below them changes: the worst of these is the worst input
+each answer, and takes the time until the tab bar changes: the worst of these is the worst input
 delay. The operation's wall time runs from the key that starts it (for the delete, the answer to
 its question) until its thread has ended.
 """
@@ -34,12 +34,13 @@ HERE = os.path.dirname(os.path.realpath(__file__))
 SCREEN = (2400, 1300)
 MAIN_TITLE = "DoppletSearcher"
 REPORT_AT = (1300, 40)
-# From the main window's client area's top left corner: the middles of its first two tabs, and a
-# region of the page below them that differs between the two pages and that nothing else changes
-# while an operation runs (the hover look of a tab would answer before the click did). Checked
-# before every session.
+# From the main window's client area's top left corner: the middles of its first two tabs, the
+# rows of the tab bar that a switch changes and a point on the bar's empty part, where the
+# pointer goes right after each click (so that no tab looks hovered). Checked before every
+# session.
 TAB_POINTS = ((37, 36), (108, 36))
-PAGE_REGION = (310, 100, 30, 25)
+TAB_REGION = (0, 26, 200, 10)
+PARK_POINT = (450, 36)
 
 
 def log(text):
@@ -150,7 +151,8 @@ class Probe:
     def __init__(self, binary, display, main):
         self.binary, self.display = binary, display
         x, y, _, _ = geometry(display, main)
-        self.region = [x + PAGE_REGION[0], y + PAGE_REGION[1], PAGE_REGION[2], PAGE_REGION[3]]
+        self.region = [x + TAB_REGION[0], y + TAB_REGION[1], TAB_REGION[2], TAB_REGION[3]]
+        self.park = (x + PARK_POINT[0], y + PARK_POINT[1])
         self.points = [(x + px, y + py) for px, py in TAB_POINTS]
         self.process = None
 
@@ -171,14 +173,14 @@ class Probe:
             if self.run("sum", *self.region) == before:
                 subprocess.run(["import", "-window", "root", "/tmp/dopplet-bench/tabs.png"],
                                env=self.display.env)
-                raise RuntimeError("the page at %s did not change: see PAGE_REGION in window_ops.py "
+                raise RuntimeError("the tab bar at %s did not change: see TAB_REGION in window_ops.py "
                                    "and /tmp/dopplet-bench/tabs.png" % self.region)
 
     def start(self):
         self.out = tempfile.TemporaryFile("w+")
         self.process = subprocess.Popen(
             [self.binary, "loop"] + [str(v) for v in self.region + list(self.points[0]) +
-                                     list(self.points[1])] + ["100"],
+                                     list(self.points[1]) + [100] + list(self.park)],
             env=self.display.env, stdout=self.out)
 
     def stop(self):
