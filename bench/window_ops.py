@@ -28,6 +28,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.realpath(__file__))
@@ -268,28 +269,40 @@ class Window:
         thread was too quick to be seen is over."""
         before = tasks(self.pid)
         cpu, window_cpu = cpu_seconds(self.pid), cpu_seconds(self.pid, self.pid)
+        # The operation's thread is watched from before the start: a short one may be over
+        # before the commands that start it have returned.
+        watch = {"worker": None, "ended": None, "run": True}
+
+        def watch_threads():
+            while watch["run"]:
+                now = tasks(self.pid)
+                if watch["worker"] is None and now - before:
+                    watch["worker"] = min(now - before)
+                if watch["worker"] is not None and watch["worker"] not in now:
+                    watch["ended"] = time.monotonic()
+                    return
+                time.sleep(0.002)
+
+        watcher = threading.Thread(target=watch_threads)
+        watcher.start()
         # The commands' keys reach the buttons of the results page only while it is shown.
         self.probe.run("click", *self.probe.points[0])
         time.sleep(0.3)
         started = time.monotonic()
         started = start() or started
         self.probe.start()
-        worker = None
         stop = {}
-        while True:
-            now = tasks(self.pid)
-            new = now - before
-            if worker is None and new:
-                worker = min(new)
-            if worker is not None and worker not in now:
+        while watch["ended"] is None:
+            if watch["worker"] is None and done is not None and done():
+                watch["ended"] = time.monotonic()
                 break
-            if worker is None and done is not None and done():
-                break
-            if stop_when is not None and not stop and worker is not None and stop_when(
+            if stop_when is not None and not stop and watch["worker"] is not None and stop_when(
                     time.monotonic() - started):
                 stop = self.press_stop()
             time.sleep(0.005)
-        seconds = time.monotonic() - started
+        watch["run"] = False
+        watcher.join()
+        seconds = watch["ended"] - started
         time.sleep(0.3)  # the last batch reaches the lists; the probe sees any stall
         delays = self.probe.stop()
         result = {"wall_s": seconds, "cpu_s": cpu_seconds(self.pid) - cpu,
