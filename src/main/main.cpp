@@ -87,6 +87,10 @@ int main(int argc, char* argv[]) {
         }
         MainForm->show();
         app.exec();
+        // The settings were written on close: what the window leaves behind is memory.
+        if (MainForm != nullptr) {
+            MainForm->LeaveResultsAtExit();
+        }
     } catch (const std::exception& error) {
         UserDialogs::Show(nullptr, QMessageBox::Critical, QString::fromLocal8Bit(error.what()));
     }

@@ -125,6 +125,12 @@ TMainForm::~TMainForm() {
     if (MainForm == this) {
         MainForm = nullptr;
     }
+    if (m_leaveResultsAtExit) {
+        // The system takes it back at once; freeing a million groups' names one by one would
+        // keep the process alive for a second after the window has gone. Kept reachable.
+        static const search::ResultTable* const leftAtExit = m_results.release();
+        (void)leftAtExit;
+    }
 }
 
 void TMainForm::BuildMenus() {
