@@ -308,6 +308,8 @@ class Window:
         result = {"wall_s": seconds, "cpu_s": cpu_seconds(self.pid) - cpu,
                   "window_cpu_s": cpu_seconds(self.pid, self.pid) - window_cpu,
                   "worst_input_ms": max(delays) if delays else None,
+                  # Which click waited longest: 1 the first, len(delays) the last.
+                  "worst_probe": delays.index(max(delays)) + 1 if delays else None,
                   "probes": len(delays)}
         if stop:
             result.update(stop)
