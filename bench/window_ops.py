@@ -163,8 +163,10 @@ class Probe:
 
     def check(self):
         """That a click on the other tab changes the region: else the offsets are wrong."""
-        self.run("click", *self.points[0])
-        time.sleep(0.5)
+        # The first tab, surely: right after a message box a click may go astray.
+        for _ in range(2):
+            self.run("click", *self.points[0])
+            time.sleep(1)
         for point in (self.points[1], self.points[0]):
             before = self.run("sum", *self.region)
             end = time.monotonic() + 10
