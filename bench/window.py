@@ -15,8 +15,14 @@ Prints a table of medians and the ratio window / dopplet-find.  Not a test: noth
 dopplet-find never works out the content column, so in the name modes its time is the name pass
 alone.
 
+With --operations it measures instead the window's bulk delete, its preview, the export, the
+stop and the undo on trees of groups of two small files (--sizes, default 10000,100000), driving
+the real window under Xvfb and openbox from outside with X events; see window_ops.py. Besides the
+tools it needs xvfb, openbox, xdotool, x11-utils, a C compiler, libx11-dev, fdupes and gio.
+
 Usage: bench/window.py [--groups N | --tree DIR] [--mode content|stem|name] [--runs N]
                        [--build DIR] [--platform offscreen|xcb] [--timeout S]
+       bench/window.py --operations [--sizes N,N,...] [--build DIR]
 """
 
 import argparse
@@ -204,7 +210,13 @@ def main():
     parser.add_argument("--platform", default="offscreen")
     parser.add_argument("--timeout", type=float, default=900,
                         help="seconds after which a run is killed (default 900)")
+    parser.add_argument("--operations", action="store_true",
+                        help="the file operations in the real window instead of the search")
+    parser.add_argument("--sizes", default="10000,100000",
+                        help="with --operations: the numbers of groups, comma-separated")
     args = parser.parse_args()
+    if args.operations:
+        return operations(args)
     if args.groups < 1 or args.runs < 1:
         parser.error("--groups and --runs take a positive number")
     if not os.access(TIME_BIN, os.X_OK):
@@ -230,6 +242,63 @@ def main():
         busy = " (other work was running: times are not reliable)" if other > 0.1 else ""
         print("\nCPU used by other processes during the runs: %.0f%% of the machine%s"
               % (100 * other, busy))
+    return 0
+
+
+def ms(value):
+    return "-" if value is None else "%.0f" % value
+
+
+def operations_table(results):
+    """One row per size: the window's operations beside fdupes and gio trash."""
+    heads = ["groups", "delete wall s", "delete CPU s (window thread)", "ms/file",
+             "fdupes -rdN CPU s", "CPU / fdupes", "gio trash wall s", "wall / gio trash",
+             "preview s", "export s", "undo wall s", "undo CPU s", "worst input delay ms",
+             "stop: last file ms", "stop: 中止 gone ms", "close s", "peak RSS MiB"]
+    lines = ["| " + " | ".join(heads) + " |", "|" + "---:|" * len(heads)]
+    for r in results:
+        delete, fdupes, gio = r["delete"], r["fdupes"], r["gio_trash"]
+        stopped = r["stopped_delete"]
+        files = max(1, delete["trashed"])
+        worst = max((r[k]["worst_input_ms"] or 0) for k in
+                    ("preview", "export", "delete", "undo", "stopped_delete"))
+        lines.append("| " + " | ".join([
+            "%d" % r["groups"], "%.1f" % delete["wall_s"],
+            "%.1f (%.1f)" % (delete["cpu_s"], delete["window_cpu_s"]),
+            "%.3f" % (1000 * delete["wall_s"] / files), "%.2f" % fdupes["cpu_s"],
+            "%.2f" % (delete["cpu_s"] / fdupes["cpu_s"]), "%.1f" % gio["wall_s"],
+            "%.2f" % (delete["wall_s"] / gio["wall_s"]), "%.2f" % r["preview"]["wall_s"],
+            "%.2f" % r["export"]["wall_s"], "%.1f" % r["undo"]["wall_s"],
+            "%.1f" % r["undo"]["cpu_s"], ms(worst), ms(stopped.get("stop_to_last_trash_ms")),
+            ms(stopped.get("stop_to_button_gone_ms")),
+            "-" if r["close_s"] is None else "%.2f" % r["close_s"], "%.0f" % r["peak_rss_mib"],
+        ]) + " |")
+    return lines
+
+
+def operations(args):
+    import window_ops
+    program = os.path.join(args.build, "src", "main", "dopplet")
+    work = os.path.join(ROOT, "operations")
+    os.makedirs(work, exist_ok=True)
+    probe = window_ops.build_probe(work)
+    display = window_ops.Display()
+    # A kill still ends the window and the display.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    results = []
+    load = OtherLoad()
+    load.start()
+    try:
+        for groups in (int(n) for n in args.sizes.split(",")):
+            tree = make_tree(groups)
+            results.append(window_ops.measure(program, tree, groups, work, display, probe))
+            print(json.dumps(results[-1]), file=sys.stderr, flush=True)
+    finally:
+        display.close()
+    other = load.stop()
+    print("\n".join(operations_table(results)))
+    if other is not None:
+        print("\nCPU used by other processes during the runs: %.0f%% of the machine" % (100 * other))
     return 0
 
 

@@ -82,17 +82,26 @@ class ReportRowsModel : public QAbstractTableModel {
         endInsertRows();
     }
 
-    // The row's file is back, or `error` says why not.
-    void SetRestored(int row, const std::error_code& error) {
-        const auto index = static_cast<std::size_t>(row);
-        func::ReportRow& changed = m_rows[index];
-        if (!func::MayBeRestored(changed.Status)) {
-            return;
+    // The rows' files are back, or each error says why not; one change for the rows at once.
+    void SetRestored(const std::vector<std::pair<int, std::error_code>>& results) {
+        int first = rowCount();
+        int last = -1;
+        for (const auto& [row, error] : results) {
+            const auto index = static_cast<std::size_t>(row);
+            func::ReportRow& changed = m_rows[index];
+            if (!func::MayBeRestored(changed.Status)) {
+                continue;
+            }
+            changed.Status =
+                error ? func::ReportStatus::RestoreFailed : func::ReportStatus::Restored;
+            m_restoreErrors[index] = error;
+            m_restorable -= !error;
+            first = std::min(first, row);
+            last = std::max(last, row);
         }
-        changed.Status = error ? func::ReportStatus::RestoreFailed : func::ReportStatus::Restored;
-        m_restoreErrors[index] = error;
-        m_restorable -= !error;
-        emit dataChanged(this->index(row, 1), this->index(row, 1), {Qt::DisplayRole});
+        if (last >= 0) {
+            emit dataChanged(index(first, 1), index(last, 1), {Qt::DisplayRole});
+        }
     }
 
     void Clear() {
@@ -209,9 +218,9 @@ QString TDelListForm::StatusText(int row) const {
 }
 
 void TDelListForm::ShowRestoreResults(const std::vector<std::pair<int, std::error_code>>& results) {
+    m_model->SetRestored(results);
     int widest = 0;
     for (const auto& [row, error] : results) {
-        m_model->SetRestored(row, error);
         if (error) {
             widest = std::max(
                 widest, ProgressList->fontMetrics().horizontalAdvance(m_model->StatusText(row)));

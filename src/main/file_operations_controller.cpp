@@ -6,6 +6,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include "dialogs/Delform.h"
@@ -664,30 +665,35 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
     if (!MayStartOperation()) {
         return;
     }
-    // What each row's file went through: a delete, or a replacement with a link.
-    std::vector<std::pair<int, func::DeletedMember>> restores;
+    // What each row's file went through: a delete, or a replacement with a link. The entries are
+    // not copied (a restore of many rows would hold the window meanwhile): while the restore runs
+    // nothing else changes them, and the window thread takes an entry away only once the worker
+    // has put its file back.
+    auto unknown = std::make_shared<std::deque<func::DeletedMember>>();
+    std::vector<std::pair<int, const func::DeletedMember*>> restores;
     for (const int row : func::RowsToRestore(m_window.ReportWindow->Rows(), chosen)) {
         const platform::TrashedFile& trashed =
             m_window.ReportWindow->Rows()[static_cast<std::size_t>(row)].Trashed;
         const auto found = m_bulkDeleted.find(trashed.TrashedPath);
-        restores.emplace_back(row, found != m_bulkDeleted.end() && found->second.Trashed == trashed
-                                       ? found->second
-                                       : func::DeletedMember{-1, -1, {}, trashed});
+        restores.emplace_back(
+            row, found != m_bulkDeleted.end() && found->second.Trashed == trashed
+                     ? &found->second
+                     : &unknown->emplace_back(func::DeletedMember{-1, -1, {}, trashed}));
     }
     if (restores.empty()) {
         return;
     }
     using Restored = std::pair<int, std::error_code>;
     auto results = std::make_shared<Handover<Restored>>();
-    auto work = [restores = std::move(restores), results, actions = m_fileActions,
+    auto work = [restores = std::move(restores), unknown, results, actions = m_fileActions,
                  progress = m_bulkProgress](const std::atomic<bool>& stop) {
         progress->FilesTotal.store(static_cast<std::int64_t>(restores.size()));
         for (const auto& [row, deleted] : restores) {
             if (stop.load(std::memory_order_relaxed)) {
                 break;
             }
-            progress->SetCurrentPath(deleted.Trashed.OriginalPath);
-            const std::error_code error = func::PutBackFile(deleted, actions);
+            progress->SetCurrentPath(deleted->Trashed.OriginalPath);
+            const std::error_code error = func::PutBackFile(*deleted, actions);
             results->Push({row, error});
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             progress->FilesGone.fetch_add(error ? 0 : 1, std::memory_order_relaxed);

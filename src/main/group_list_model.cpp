@@ -1,10 +1,12 @@
 #include "main/group_list_model.h"
 
+#include <QCollator>
 #include <algorithm>
 #include <numeric>
 
 #include "dialogs/path_text.h"
 #include "main/byte_count_text.h"
+#include "main/name_order.h"
 
 namespace {
 
@@ -102,10 +104,12 @@ void GroupListModel::sort(int column, Qt::SortOrder order) {
         });
     };
     if (column == kNameColumn) {
-        std::vector<QString> names;
+        // In the member list's order; a sort key per name turns each comparison into one of
+        // bytes.
+        std::vector<QCollatorSortKey> names;
         names.reserve(m_rows.size());
         for (const Row& row : m_rows) {
-            names.push_back(NameOf(m_table.Group(row.Group)));
+            names.push_back(NameCollator().sortKey(NameOf(m_table.Group(row.Group))));
         }
         arrange(names);
     } else {

@@ -89,6 +89,8 @@ int main(int argc, char* argv[]) {
         }
         window->show();
         app.exec();
+        // The settings were written on close: what the window leaves behind is memory.
+        window->LeaveResultsAtExit();
     } catch (const std::exception& error) {
         UserDialogs::Show(nullptr, QMessageBox::Critical, QString::fromLocal8Bit(error.what()));
     }

@@ -156,6 +156,12 @@ TMainForm::~TMainForm() {
     m_fileOperations->AbandonOperation();
     // The page's lists read the result table, which goes before the window's children do.
     m_resultsPage->Clear();
+    if (m_leaveResultsAtExit) {
+        // The system takes it back at once; freeing a million groups' names one by one would
+        // keep the process alive for a second after the window has gone. Kept reachable.
+        static const search::ResultTable* const leftAtExit = m_results.release();
+        (void)leftAtExit;
+    }
 }
 
 void TMainForm::BuildMenus() {

@@ -58,6 +58,8 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     const std::string& IniFile() const { return IniFileName; }
 
     search::ResultTable& Results() { return *m_results; }
+    // For the end of the process: the window's destruction leaves the result table unfreed.
+    void LeaveResultsAtExit() { m_leaveResultsAtExit = true; }
     // The results page: its lists, their models and their selection.
     ResultsPage& ResultsTab() { return *m_resultsPage; }
     // The commands on the results' files.
@@ -243,6 +245,7 @@ class TMainForm : public QMainWindow, public search::SearchHost {
     // that could not be read.
     func::SettingsFileState m_settingsFileState = func::SettingsFileState::Missing;
     std::unique_ptr<search::ResultTable> m_results;
+    bool m_leaveResultsAtExit = false;
     search::ProgressCounters m_progress;
 
     // Set by SearchButtonClick until the job's SearchStarted has run: a second start is refused.

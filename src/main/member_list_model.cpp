@@ -7,16 +7,12 @@
 
 #include "dialogs/path_text.h"
 #include "func/name_edit.h"
+#include "main/name_order.h"
 
 namespace {
 
 // The ground of the member rows that the bulk delete would keep.
 const QColor kKeptGround(0xD8, 0xF0, 0xD8);
-
-const QCollator& Collator() {
-    static const QCollator collator;
-    return collator;
-}
 
 QString ShownName(const std::string& name) {
     return QString::fromStdU16String(func::ShownName(name));
@@ -200,8 +196,8 @@ int MemberListModel::RowOf(int slot) const {
 
 bool MemberListModel::Before(const Row& a, const Row& b) const {
     const std::vector<search::ResultMember>& all = m_table.Group(m_group).Members;
-    const int order = Collator().compare(ShownName(all[static_cast<std::size_t>(a.Slot)].Name),
-                                         ShownName(all[static_cast<std::size_t>(b.Slot)].Name));
+    const int order = NameCollator().compare(ShownName(all[static_cast<std::size_t>(a.Slot)].Name),
+                                             ShownName(all[static_cast<std::size_t>(b.Slot)].Name));
     return order < 0 || (order == 0 && a.Slot < b.Slot);
 }
 

@@ -1,6 +1,7 @@
 // The group and member list models on their own: the row of a group or a slot stays right when
 // rows come, go and are sorted, and the surplus total follows.
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <set>
@@ -54,11 +55,14 @@ class ResultsModelTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // A locale whose collation differs from a comparison of code units ("a" before "B").
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void SortsStablyAndReversesAndTheIndexFollows();
     void RemovedRowsLeaveTheIndexRightAndTheTotalFollows();
     void RemovingManyGroupsAtOnceKeepsTheRestInOrder();
     void AHundredThousandGroupsAreListedAndSorted();
     void MemberRowsGoByNameThenSlotAndKeepTheirSlots();
+    void GroupsByNameGoInTheMemberListsOrder();
 };
 
 void ResultsModelTest::SortsStablyAndReversesAndTheIndexFollows() {
@@ -265,6 +269,31 @@ void ResultsModelTest::MemberRowsGoByNameThenSlotAndKeepTheirSlots() {
         QCOMPARE(model.RowOf(model.SlotAt(row)), row);
     }
     QCOMPARE(model.RowOf(3), -1);
+}
+
+void ResultsModelTest::GroupsByNameGoInTheMemberListsOrder() {
+    const std::vector<std::string> names = {"b.txt",   "B.txt",  "a10.txt",
+                                            "A9.txt",  "_x.txt", "\xC3\xA9t\xC3\xA9.txt",
+                                            "ete.txt", "Z.txt"};
+    search::ResultTable table;
+    // One group per name, and a last group holding every name as a member.
+    const int all = static_cast<int>(names.size());
+    FillGroup(table, all, "", all, 1);
+    std::vector<int> groups;
+    for (int group = 0; group < all; ++group) {
+        FillGroup(table, group, names[static_cast<std::size_t>(group)], 2, 1);
+        table.Group(all).Members[static_cast<std::size_t>(group)].Name =
+            names[static_cast<std::size_t>(group)];
+        groups.push_back(group);
+    }
+    GroupListModel list(table);
+    list.Append(groups);
+    list.sort(GroupListModel::kNameColumn, Qt::AscendingOrder);
+    MemberListModel members(table);
+    members.Show(all, std::vector<QString>(names.size(), QStringLiteral("1")));
+    const QStringList memberOrder = Column(members, MemberListModel::kNameColumn);
+    QCOMPARE(Column(list, GroupListModel::kNameColumn), memberOrder);
+    QVERIFY(memberOrder.indexOf(QStringLiteral("b.txt")) < memberOrder.indexOf("Z.txt"));
 }
 
 QTEST_MAIN(ResultsModelTest)

@@ -36,10 +36,11 @@ TEST(HaveSameBytes, TrueOnlyForTwoReadableFilesWithEqualBytes) {
     const Case cases[] = {
         {"big", "big copy", true},     {"big", "big last byte", false},
         {"short", "short copy", true}, {"short", "longer", false},
-        {"empty", "empty copy", true}, {"short", "missing", false},
-        {"missing", "missing", false}, {"short", ".", false},  // a folder
-        {"fifo", "fifo", false},                               // never opened, never blocks
-        {"short", "short", true},                              // one file against itself
+        {"longer", "short", false},    {"empty", "empty copy", true},
+        {"short", "missing", false},   {"missing", "missing", false},
+        {"short", ".", false},     // a folder
+        {"fifo", "fifo", false},   // never opened, never blocks
+        {"short", "short", true},  // one file against itself
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);

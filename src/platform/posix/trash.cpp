@@ -65,8 +65,13 @@ std::error_code DeviceOfNearestExisting(std::string path, dev_t& device) {
     }
 }
 
-// Creates `path` and the missing folders on its way with `mode`.
+// Creates `path` and the missing folders on its way with `mode`. A folder that is there already
+// costs one look (a bulk delete asks once per file).
 std::error_code MakeFolders(const std::string& path, mode_t mode) {
+    struct stat there {};
+    if (stat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) {
+        return {};
+    }
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         if (mkdir(path.substr(0, slash).c_str(), mode) != 0 && errno != EEXIST) {
@@ -89,13 +94,15 @@ std::error_code MakeFolders(const std::string& path, mode_t mode) {
 std::error_code MakeTrashSubfolders(const std::string& trash, bool followLinks) {
     for (const char* sub : {"files", "info"}) {
         const std::string path = JoinPath(trash, sub);
-        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-            return LastError();
-        }
+        const auto look = [&](struct stat& st) {
+            return followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+        };
         struct stat st {};
-        const int rc = followLinks ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
-        if (rc != 0) {
-            return LastError();
+        if (look(st) != 0) {
+            if (errno != ENOENT || (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ||
+                look(st) != 0) {
+                return LastError();
+            }
         }
         if (!S_ISDIR(st.st_mode)) {
             return std::make_error_code(std::errc::not_a_directory);

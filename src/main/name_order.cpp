@@ -1,0 +1,8 @@
+#include "main/name_order.h"
+
+#include <QCollator>
+
+const QCollator& NameCollator() {
+    static const QCollator collator;
+    return collator;
+}
