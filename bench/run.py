@@ -797,7 +797,8 @@ def repeat_tree(label, tree, args, dopplet_cmd):
             name, step, fmt_s(wall), results[-1][1], results[-1][2]))
 
     def clear_xattrs():
-        subprocess.run(["rmlint", "--xattr-clear", "-o", "json:/dev/null", tree], cwd=work,
+        # rmlint replaces its output file: never /dev/null, which it would turn into a plain file.
+        subprocess.run(["rmlint", "--xattr-clear", "-o", "json:" + rm_out, tree], cwd=work,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def with_new_files(name):
