@@ -1,6 +1,8 @@
 #include "main/group_list_model.h"
 
 #include <QCollator>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <numeric>
 
@@ -20,6 +22,31 @@ const search::ResultMember* FirstPresent(const search::ResultGroup& group) {
 QString NameOf(const search::ResultGroup& group) {
     const search::ResultMember* first = FirstPresent(group);
     return first == nullptr ? QString() : PathText(first->Name);
+}
+
+// The groups of `names` in the order of their names, stable; safe on any thread.
+std::vector<int> GroupsByName(const std::vector<std::pair<int, QString>>& names,
+                              Qt::SortOrder order) {
+    // A sort key per name turns each comparison into one of bytes. A collator of its own: the
+    // window's may be in use on the window thread meanwhile.
+    const QCollator collator(NameCollator().locale());
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(names.size());
+    for (const auto& [group, name] : names) {
+        keys.push_back(collator.sortKey(name));
+    }
+    std::vector<std::size_t> positions(names.size());
+    std::iota(positions.begin(), positions.end(), std::size_t{0});
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+        return order == Qt::AscendingOrder ? keys[a].compare(keys[b]) < 0
+                                           : keys[b].compare(keys[a]) < 0;
+    });
+    std::vector<int> groups;
+    groups.reserve(positions.size());
+    for (const std::size_t position : positions) {
+        groups.push_back(names[position].first);
+    }
+    return groups;
 }
 
 }  // namespace
@@ -95,39 +122,72 @@ void GroupListModel::sort(int column, Qt::SortOrder order) {
     if (column < kNameColumn || column > kSurplusColumn || m_rows.size() < 2) {
         return;
     }
-    // The keys are read once: a comparison only compares.
-    std::vector<std::size_t> rows(m_rows.size());
-    std::iota(rows.begin(), rows.end(), std::size_t{0});
-    const auto arrange = [&](const auto& keys) {
-        std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
-            return order == Qt::AscendingOrder ? keys[a] < keys[b] : keys[b] < keys[a];
-        });
-    };
+    // A sort still running beside the window is overtaken by this one.
+    ++m_sortRequest;
     if (column == kNameColumn) {
-        // In the member list's order; a sort key per name turns each comparison into one of
-        // bytes.
-        std::vector<QCollatorSortKey> names;
+        // The names are taken here, on the window thread, which alone changes the result table.
+        std::vector<std::pair<int, QString>> names;
         names.reserve(m_rows.size());
         for (const Row& row : m_rows) {
-            names.push_back(NameCollator().sortKey(NameOf(m_table.Group(row.Group))));
+            names.emplace_back(row.Group, NameOf(m_table.Group(row.Group)));
         }
-        arrange(names);
-    } else {
-        std::vector<std::int64_t> numbers;
-        numbers.reserve(m_rows.size());
-        for (const Row& row : m_rows) {
-            numbers.push_back(column == kCountColumn ? m_table.Group(row.Group).MemberCount
-                                                     : row.Surplus);
+        if (Count() < m_backgroundSortFrom) {
+            ArrangeGroups(GroupsByName(names, order));
+            return;
         }
-        arrange(numbers);
+        // Collating a million names takes seconds: that runs beside the window, which stays with
+        // the order it has until the new one is ready.
+        const std::uint64_t request = m_sortRequest;
+        auto* watcher = new QFutureWatcher<std::vector<int>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+            watcher->deleteLater();
+            if (request == m_sortRequest) {
+                ArrangeGroups(watcher->result());
+            }
+        });
+        watcher->setFuture(QtConcurrent::run(
+            [names = std::move(names), order] { return GroupsByName(names, order); }));
+        return;
     }
+    // The keys are read once: a comparison only compares.
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(m_rows.size());
+    for (const Row& row : m_rows) {
+        numbers.push_back(column == kCountColumn ? m_table.Group(row.Group).MemberCount
+                                                 : row.Surplus);
+    }
+    std::vector<std::size_t> rows(m_rows.size());
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+        return order == Qt::AscendingOrder ? numbers[a] < numbers[b] : numbers[b] < numbers[a];
+    });
+    std::vector<int> groups;
+    groups.reserve(rows.size());
+    for (const std::size_t row : rows) {
+        groups.push_back(m_rows[row].Group);
+    }
+    ArrangeGroups(groups);
+}
 
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    for (const std::size_t from : rows) {
-        sorted.push_back(m_rows[from]);
+void GroupListModel::ArrangeGroups(const std::vector<int>& groups) {
+    // Groups that left the list meanwhile are skipped; those that came since follow, as they came.
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    std::vector<bool> placed(m_rows.size(), false);
+    for (const int group : groups) {
+        const int row = RowOf(group);
+        if (row >= 0 && !placed[static_cast<std::size_t>(row)]) {
+            placed[static_cast<std::size_t>(row)] = true;
+            rows.push_back(m_rows[static_cast<std::size_t>(row)]);
+        }
     }
-    Rearrange(std::move(sorted), 0, QAbstractItemModel::VerticalSortHint);
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (!placed[row]) {
+            rows.push_back(m_rows[row]);
+        }
+    }
+    Rearrange(std::move(rows), 0, QAbstractItemModel::VerticalSortHint);
+    emit Sorted();
 }
 
 void GroupListModel::Rearrange(std::vector<Row> rows, int firstChanged,
@@ -249,6 +309,8 @@ void GroupListModel::RefreshGroups(const std::vector<int>& groups) {
 }
 
 void GroupListModel::Clear() {
+    // A sort of the old rows that is still running is of no use to the next ones.
+    ++m_sortRequest;
     beginResetModel();
     m_rows.clear();
     m_rowOfGroup.clear();

@@ -26,8 +26,11 @@ class GroupListModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
-    // Stable: groups that compare equal keep their order.
+    // Stable: groups that compare equal keep their order. A sort by name of many rows is collated
+    // on another thread and arranged when it is ready (Sorted); the others are arranged at once.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // From how many rows on a sort by name runs beside the window thread (tests set it lower).
+    void SetBackgroundSortFrom(int rows) { m_backgroundSortFrom = rows; }
 
     // Adds rows for the groups at the end.
     void Append(const std::vector<int>& groups);
@@ -50,6 +53,8 @@ class GroupListModel : public QAbstractTableModel {
 
   signals:
     void SurplusBytesChanged(std::int64_t bytes);
+    // The rows are in the order that the last sort asked for.
+    void Sorted();
 
   private:
     struct Row {
@@ -62,6 +67,8 @@ class GroupListModel : public QAbstractTableModel {
     // keeps the views' selection and current row on their groups.
     void Rearrange(std::vector<Row> rows, int firstChanged,
                    QAbstractItemModel::LayoutChangeHint hint);
+    // Puts the rows in the order of `groups`; listed groups missing from it follow as they are.
+    void ArrangeGroups(const std::vector<int>& groups);
     // Brings the index of the rows from `first` on up to date.
     void IndexRowsFrom(int first);
     void AddSurplus(std::int64_t bytes);
@@ -71,4 +78,9 @@ class GroupListModel : public QAbstractTableModel {
     // By group index: its row, or -1.
     std::vector<int> m_rowOfGroup;
     std::int64_t m_surplusBytes = 0;
+    // Counts the sorts asked for; a sort beside the window thread applies only while it is the
+    // last one, and a Clear() makes it stale too.
+    std::uint64_t m_sortRequest = 0;
+    // About 50 ms of collation on the window thread.
+    int m_backgroundSortFrom = 20000;
 };

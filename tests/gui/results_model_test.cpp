@@ -41,6 +41,13 @@ void CheckIndex(const GroupListModel& model) {
     }
 }
 
+// Sorts and waits until the rows are in their new order, also when it is made on another thread.
+void SortAndWait(GroupListModel& model, int column, Qt::SortOrder order) {
+    QSignalSpy sorted(&model, &GroupListModel::Sorted);
+    model.sort(column, order);
+    QVERIFY(!sorted.isEmpty() || sorted.wait(60000));
+}
+
 QStringList Column(const QAbstractItemModel& model, int column) {
     QStringList texts;
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -63,6 +70,7 @@ class ResultsModelTest : public QObject {
     void AHundredThousandGroupsAreListedAndSorted();
     void MemberRowsGoByNameThenSlotAndKeepTheirSlots();
     void GroupsByNameGoInTheMemberListsOrder();
+    void ASortByNameBesideTheWindowKeepsWhatChangedMeanwhile();
 };
 
 void ResultsModelTest::SortsStablyAndReversesAndTheIndexFollows() {
@@ -220,7 +228,7 @@ void ResultsModelTest::AHundredThousandGroupsAreListedAndSorted() {
     }
     QCOMPARE(model.Count(), kGroups);
 
-    model.sort(GroupListModel::kNameColumn, Qt::AscendingOrder);
+    SortAndWait(model, GroupListModel::kNameColumn, Qt::AscendingOrder);
     for (int row = 1; row < model.Count(); ++row) {
         QVERIFY(model.index(row - 1, 0).data().toString() <= model.index(row, 0).data().toString());
     }
@@ -294,6 +302,42 @@ void ResultsModelTest::GroupsByNameGoInTheMemberListsOrder() {
     const QStringList memberOrder = Column(members, MemberListModel::kNameColumn);
     QCOMPARE(Column(list, GroupListModel::kNameColumn), memberOrder);
     QVERIFY(memberOrder.indexOf(QStringLiteral("b.txt")) < memberOrder.indexOf("Z.txt"));
+}
+
+void ResultsModelTest::ASortByNameBesideTheWindowKeepsWhatChangedMeanwhile() {
+    search::ResultTable table;
+    const std::vector<std::string> names = {"d", "B", "a", "c", "e"};
+    for (int group = 0; group < static_cast<int>(names.size()); ++group) {
+        FillGroup(table, group, names[static_cast<std::size_t>(group)], 2, 1);
+    }
+    FillGroup(table, 5, "0", 2, 1);
+    GroupListModel model(table);
+    model.SetBackgroundSortFrom(2);
+    model.Append({0, 1, 2, 3, 4});
+    const QPersistentModelIndex held = model.index(model.RowOf(4), 0);
+
+    QSignalSpy sorted(&model, &GroupListModel::Sorted);
+    model.sort(GroupListModel::kNameColumn, Qt::AscendingOrder);
+    // Until the order is ready the rows stay as they are, and may change: "c" goes, a group comes.
+    QCOMPARE(Column(model, 0), (QStringList{"d", "B", "a", "c", "e"}));
+    model.RemoveGroup(3);
+    model.Append({5});
+    QVERIFY(sorted.wait(10000));
+    QCOMPARE(Column(model, 0), (QStringList{"a", "B", "d", "e", "0"}));
+    QCOMPARE(held.data(GroupListModel::kGroupRole).toInt(), 4);
+    CheckIndex(model);
+
+    // A later sort overtakes one still running, and a cleared list takes no old order.
+    model.sort(GroupListModel::kNameColumn, Qt::AscendingOrder);
+    SortAndWait(model, GroupListModel::kNameColumn, Qt::DescendingOrder);
+    QCOMPARE(Column(model, 0), (QStringList{"e", "d", "B", "a", "0"}));
+    QTest::qWait(200);
+    QCOMPARE(Column(model, 0), (QStringList{"e", "d", "B", "a", "0"}));
+    model.sort(GroupListModel::kNameColumn, Qt::AscendingOrder);
+    model.Clear();
+    model.Append({4, 2});
+    QVERIFY(!sorted.wait(500));
+    QCOMPARE(Column(model, 0), (QStringList{"e", "a"}));
 }
 
 QTEST_MAIN(ResultsModelTest)
