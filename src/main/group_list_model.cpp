@@ -75,10 +75,11 @@ QVariant GroupListModel::data(const QModelIndex& index, int role) const {
     }
     const search::ResultGroup& group = m_table.Group(row.Group);
     if (role == Qt::ToolTipRole && group.Confirmed == search::Confirmation::Digest) {
+        // In lines of their own: a tooltip does not wrap, and one line is wider than the window.
         return QStringLiteral(
-            "この一致は、前回までの検索で記録したダイジェストで確かめたものです（変更のないファイル"
-            "は今回読んでいません）。削除・移動・リンクへの置き換えの直前には、中身を比べ直します"
-            "。");
+            "この一致は、前回までの検索で記録したダイジェストで確かめたものです\n"
+            "（変更のないファイルは今回読んでいません）。\n"
+            "削除・移動・リンクへの置き換えの直前には、中身を比べ直します。");
     }
     if (role != Qt::DisplayRole) {
         return {};
