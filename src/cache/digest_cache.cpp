@@ -602,12 +602,24 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         // (it names such a file as skipped): it must still be as the walk found it. The files
         // known from before are as the walk found them (their entries matched).
         std::vector<int> group;
+        group.reserve(slots.size());
+        // A few members are told apart by looking at each; more by a set of their identities.
+        constexpr std::size_t kMembersWithoutSet = 16;
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
+        const auto isNewFile = [&](int slot) {
+            const platform::FileIdentity& identity = (*m_table)[slot].Identity;
+            if (slots.size() > kMembersWithoutSet) {
+                return identities.insert(identity).second;
+            }
+            return std::none_of(group.begin(), group.end(), [&](int member) {
+                return (*m_table)[member].Identity == identity;
+            });
+        };
         for (int slot : slots) {
             const FileFacts& fact = factsOf(slot);
             const bool asFound =
                 fact.Known || fact.ByteGroup >= 0 || fact.Checked || UnchangedSinceWalk(slot);
-            if (asFound && identities.insert((*m_table)[slot].Identity).second) {
+            if (asFound && isNewFile(slot)) {
                 group.push_back(slot);
             }
         }

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/open_files.h"
 #include "search/Search_func.h"
@@ -44,40 +42,49 @@ platform::FileReader OpenForComparison(const std::string& path, const Stop& stop
 void PostRun(SearchContext& search, const SizeRun& run, const RunOutcome& outcome,
              const std::vector<bool>& byDigest) {
     const RunGroups& groups = outcome.Groups;
-    // Slot -> its group, for the first member of each group; later members are skipped like the
-    // files that already matched an earlier one.
-    std::unordered_map<int, std::size_t> firstOf;
-    std::unordered_set<int> laterMembers;
+    // Per slot of the run: its group, for the first member of each group; kLaterMember for the
+    // later members, which are skipped like the files that already matched an earlier one.
+    constexpr std::int32_t kNoGroup = -1;
+    constexpr std::int32_t kLaterMember = -2;
+    std::vector<std::int32_t> groupOf(static_cast<std::size_t>(run.End - run.Begin), kNoGroup);
+    const auto at = [&run](int slot) { return static_cast<std::size_t>(slot - run.Begin); };
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        firstOf.emplace(groups[i].front(), i);
-        laterMembers.insert(groups[i].begin() + 1, groups[i].end());
+        groupOf[at(groups[i].front())] = static_cast<std::int32_t>(i);
+    }
+    for (const std::vector<int>& group : groups) {
+        for (std::size_t k = 1; k < group.size(); ++k) {
+            groupOf[at(group[k])] = kLaterMember;
+        }
     }
     for (int j = run.Begin; j < run.End; ++j) {
         if (search.MustStop()) {
             return;
         }
-        if (laterMembers.contains(j)) {
+        const std::int32_t group = groupOf[at(j)];
+        if (group == kLaterMember) {
             continue;
         }
         search.Progress.Position = j;
-        search.StatusText = search.Table.PathOf(search.Table[j]);
-        search.RequestStatusUpdate();
-        const auto group = firstOf.find(j);
-        if (group != firstOf.end()) {
+        search.RequestStatusUpdate([&search, j] { return search.Table.PathOf(search.Table[j]); });
+        if (group != kNoGroup) {
             ++search.GroupCounter;
-            const std::vector<int>& slots = groups[group->second];
+            const std::size_t index = static_cast<std::size_t>(group);
+            const std::vector<int>& slots = groups[index];
             for (int slot : slots) {
                 search.Table[slot].Group = search.GroupCounter;
             }
-            if (group->second < byDigest.size() && byDigest[group->second]) {
-                search.DigestGroups.insert(search.GroupCounter);
+            const bool digest = index < byDigest.size() && byDigest[index];
+            if (digest) {
+                std::vector<bool>& digestGroups = search.DigestGroups;
+                digestGroups.resize(std::max(digestGroups.size(),
+                                             static_cast<std::size_t>(search.GroupCounter) + 1));
+                digestGroups[static_cast<std::size_t>(search.GroupCounter)] = true;
             }
             // Only this group's slots: scanning the rest of the run for every group would make a
             // run of many small groups quadratic. A group whose bytes this search compared is
             // handed on only while each member is still as its comparison found it.
             std::vector<platform::FileStamp> compared;
-            if (!search.DigestGroups.contains(search.GroupCounter) &&
-                outcome.Stamps.size() == static_cast<std::size_t>(run.End - run.Begin)) {
+            if (!digest && outcome.Stamps.size() == static_cast<std::size_t>(run.End - run.Begin)) {
                 compared.reserve(slots.size());
                 for (int slot : slots) {
                     compared.push_back(outcome.Stamps[static_cast<std::size_t>(slot - run.Begin)]);

@@ -76,7 +76,11 @@ std::string FileTable::PathOf(const FileEntry& entry) const {
 }
 
 std::string FileTable::FolderOf(const FileEntry& entry) const {
-    return std::string(m_folders[static_cast<std::size_t>(entry.Folder)]) + platform::kSeparator;
+    const std::string_view folder = m_folders[static_cast<std::size_t>(entry.Folder)];
+    std::string path;
+    path.reserve(folder.size() + 1);
+    path.append(folder).push_back(platform::kSeparator);
+    return path;
 }
 
 void FileTable::Release() {

@@ -80,6 +80,7 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots,
     FileTable& table = search.Table;
     // Each slot with its file as compared, when known.
     std::vector<std::pair<int, const platform::FileStamp*>> scratch;
+    scratch.reserve(slots.size());
     for (std::size_t k = 0; k < slots.size(); ++k) {
         FileEntry& entry = table[slots[k]];
         if (!entry.IsSentinel() && entry.Group != 0 && entry.Posted == 0) {
@@ -97,19 +98,24 @@ void PostSlots(SearchContext& search, const std::vector<int>& slots,
     const bool recordNameGroups = search.ContentMatches && search.Mode != kCompareContent;
     std::int32_t previousGroup = -1;
     ResultGroup* group = nullptr;
-    for (const auto& [index, stamp] : scratch) {
+    for (auto next = scratch.begin(); next != scratch.end(); ++next) {
         if (search.MustStop()) {
             break;
         }
+        const auto& [index, stamp] = *next;
         const FileEntry& entry = table[index];
         if (entry.Group != previousGroup) {
             if (!StartResultGroup(search)) {
                 break;
             }
             group = &search.Results.Group(search.LastResult);
+            const auto end = std::find_if(next, scratch.end(), [&](const auto& other) {
+                return table[other.first].Group != entry.Group;
+            });
+            group->Members.reserve(static_cast<std::size_t>(end - next));
             if (search.Mode == kCompareContent) {
-                group->Confirmed = search.DigestGroups.contains(entry.Group) ? Confirmation::Digest
-                                                                             : Confirmation::Bytes;
+                group->Confirmed =
+                    search.ByDigest(entry.Group) ? Confirmation::Digest : Confirmation::Bytes;
             }
             if (recordNameGroups) {
                 search.NameGroups.push_back({search.LastResult, {}});

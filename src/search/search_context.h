@@ -48,17 +48,33 @@ struct SearchContext {
     void ReportSkipped(SkippedPath skipped);
     // Shows Phase and StatusText, once in StatusDivisor requests.
     void RequestStatusUpdate();
+    // The same with StatusText from `text()`, made only for a request that shows it.
+    template <typename Text>
+    void RequestStatusUpdate(const Text& text) {
+        if ((StatusCalls + 1) % StatusDivisor == 0) {
+            StatusText = text();
+        }
+        RequestStatusUpdate();
+    }
+    // Whether the group of number `group` rests on recorded digests rather than on bytes compared.
+    bool ByDigest(std::int32_t group) const {
+        return group >= 0 && static_cast<std::size_t>(group) < DigestGroups.size() &&
+               DigestGroups[static_cast<std::size_t>(group)];
+    }
     // Sorts the first `count` slots of the table by `order` (an int(a, b) that is negative when
     // a comes first); ties keep the walk order.
     template <typename Order>
     void SortSlots(int count, const Order& order) {
         count = std::min(count, Table.SlotsInMemory());
         // Ties go by walk order: the sort is stable without the buffer that a stable sort needs.
-        std::sort(Table.Begin(), Table.Begin() + count,
-                  [&order](const FileEntry& a, const FileEntry& b) {
-                      const int result = order(a, b);
-                      return result != 0 ? result < 0 : a.Order < b.Order;
-                  });
+        const auto before = [&order](const FileEntry& a, const FileEntry& b) {
+            const int result = order(a, b);
+            return result != 0 ? result < 0 : a.Order < b.Order;
+        };
+        // Slots sorted already (a pass after another with the same order) are only checked.
+        if (!std::is_sorted(Table.Begin(), Table.Begin() + count, before)) {
+            std::sort(Table.Begin(), Table.Begin() + count, before);
+        }
     }
 
     // The files of the group that `reference` starts: a file is never a member twice, and a
@@ -85,8 +101,8 @@ struct SearchContext {
     FileTable Table;
     // What earlier searches learned of the files' contents; none by default.
     ContentMemory* Memory = nullptr;
-    // The groups (by number) that rest on recorded digests rather than on bytes compared.
-    std::unordered_set<std::int32_t> DigestGroups;
+    // By group number: whether the group rests on recorded digests (see ByDigest).
+    std::vector<bool> DigestGroups;
     bool ErrorStop = false;
     std::int32_t GroupCounter = 0;
     std::int32_t LastResult = -1;
