@@ -336,12 +336,12 @@ FindArguments ParseFindArguments(const std::vector<std::string>& arguments) {
     if (filter.MaxSize != search::SearchFilter::kNoLimit && filter.MinSize > filter.MaxSize) {
         return UsageProblem("--min-size is larger than --max-size");
     }
-    if (reading.Parsed.Folders.empty()) {
-        return UsageProblem("no folder given");
-    }
-    // Options that only tune an action never start one on their own.
+    // Options that only tune an action never start one on their own, with folders or without.
     if (reading.Parsed.Action == FindAction::None && !reading.ActionTuning.empty()) {
         return UsageProblem(reading.ActionTuning + " needs --trash or --link");
+    }
+    if (reading.Parsed.Folders.empty()) {
+        return UsageProblem("no folder given");
     }
     return reading.Parsed;
 }

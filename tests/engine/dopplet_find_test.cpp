@@ -281,6 +281,7 @@ TEST(DoppletFind, NamesAnArgumentProblemInOneLineAndPointsToTheHelp) {
         {"--keep oldest " + Quoted(tree.Root()), "--keep needs --trash or --link"},
         {"--protect x " + Quoted(tree.Root()), "--protect needs --trash or --link"},
         {"-n " + Quoted(tree.Root()), "-n needs --trash or --link"},
+        {"--dry-run", "--dry-run needs --trash or --link"},
         {"--trash --link hard " + Quoted(tree.Root()),
          "--trash and --link cannot be used together"},
         {"--link soft " + Quoted(tree.Root()), "unknown link kind: soft (hard or clone)"},
