@@ -388,15 +388,25 @@ void DigestCache::Observe(int slot, std::int64_t offset, const unsigned char* by
 }
 
 bool DigestCache::ReadFile(int slot, bool whole, Observed& observed,
-                           std::atomic<std::int64_t>& bytesRead) {
+                           std::atomic<std::int64_t>& bytesRead,
+                           std::vector<search::SkippedPath>* skipped) {
     const search::FileEntry& entry = (*m_table)[slot];
     const std::string path = m_table->PathOf(entry);
     const platform::FileReader reader(path);
+    const auto leaveOut = [&](search::SkipReason reason, std::error_code error) {
+        if (skipped != nullptr) {
+            skipped->push_back({path, reason, error});
+        }
+        return false;
+    };
+    if (!reader.IsOpen()) {
+        return leaveOut(search::SkipReason::FileUnreadable, reader.Error());
+    }
     const platform::FileTimes& times = m_table->Times[static_cast<std::size_t>(entry.Order)];
     const platform::FileStamp& version = reader.Stamp();
-    if (!reader.IsOpen() || version.Identity != entry.Identity || version.Size != entry.Size ||
+    if (version.Identity != entry.Identity || version.Size != entry.Size ||
         version.Modified != times.Modified || version.Changed != times.Changed) {
-        return false;
+        return leaveOut(search::SkipReason::FileChanged, {});
     }
     observed = Observed(entry.Size);
     observed.VersionChecked = observed.VersionOk = true;
@@ -426,7 +436,8 @@ bool DigestCache::ReadFile(int slot, bool whole, Observed& observed,
         }
         if (got != static_cast<std::int64_t>(length)) {
             observed.VersionOk = false;
-            return false;
+            return got < 0 ? leaveOut(search::SkipReason::FileUnreadable, reader.Error())
+                           : leaveOut(search::SkipReason::FileChanged, {});
         }
         observed.Take(layout, begin, buffer.data(), length);
     }
@@ -434,14 +445,15 @@ bool DigestCache::ReadFile(int slot, bool whole, Observed& observed,
     const std::optional<platform::FileStamp> now = platform::ReadFileStamp(path);
     if (!now || *now != version) {
         observed.VersionOk = false;
-        return false;
+        return leaveOut(search::SkipReason::FileChanged, {});
     }
     return true;
 }
 
 search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups read,
                                         std::vector<bool>& byDigest,
-                                        std::atomic<std::int64_t>& bytesRead) {
+                                        std::atomic<std::int64_t>& bytesRead,
+                                        std::vector<search::SkippedPath>& skipped) {
     if (m_table == nullptr) {
         return read;
     }
@@ -500,7 +512,8 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             if (!fact.Known && !fact.HasHead && fact.ByteGroup < 0) {
                 Observed& observed = m_observed[static_cast<std::size_t>(
                     m_observedAt[static_cast<std::size_t>(slot)])];
-                if (ReadFile(slot, false, observed, bytesRead)) {
+                // The content pass has read it and told of any fault already.
+                if (ReadFile(slot, false, observed, bytesRead, nullptr)) {
                     takeObserved(fact, observed, (*m_table)[slot].Size);
                     fact.Checked = true;
                 }
@@ -538,9 +551,11 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
             Observed local((*m_table)[slot].Size);
             Observed& observed = at >= 0 ? m_observed[static_cast<std::size_t>(at)] : local;
             const int byteGroup = fact.ByteGroup;
+            const bool known = fact.Known;
             fact = FileFacts{};
             fact.ByteGroup = byteGroup;
-            if (ReadFile(slot, true, observed, bytesRead)) {
+            // A known file was not read by the content pass: a fault in it is told here.
+            if (ReadFile(slot, true, observed, bytesRead, known ? &skipped : nullptr)) {
                 takeObserved(fact, observed, (*m_table)[slot].Size);
                 fact.Checked = true;
             }

@@ -80,8 +80,8 @@ class DigestCache final : public search::ContentMemory {
     void Observe(int slot, std::int64_t offset, const unsigned char* bytes, std::size_t length,
                  const platform::FileStamp& version) override;
     search::RunGroups Complete(std::size_t index, search::RunGroups read,
-                               std::vector<bool>& byDigest,
-                               std::atomic<std::int64_t>& bytesRead) override;
+                               std::vector<bool>& byDigest, std::atomic<std::int64_t>& bytesRead,
+                               std::vector<search::SkippedPath>& skipped) override;
     void Finish() override;
 
   private:
@@ -97,8 +97,10 @@ class DigestCache final : public search::ContentMemory {
     PackedStamp StampOf(int slot) const;
     bool UnchangedSinceWalk(int slot) const;
     bool Settled(int slot) const;
-    // Reads the file of `slot` from its start: its first range only, or all of it.
-    bool ReadFile(int slot, bool whole, Observed& observed, std::atomic<std::int64_t>& bytesRead);
+    // Reads the file of `slot` from its start: its first range only, or all of it. False when it
+    // cannot be read or is no longer as the walk found it; why goes into `skipped` when given.
+    bool ReadFile(int slot, bool whole, Observed& observed, std::atomic<std::int64_t>& bytesRead,
+                  std::vector<search::SkippedPath>* skipped);
 
     const std::string m_path;
     const int m_busyWaitMs;

@@ -9,6 +9,7 @@
 #include "search/content_classes.h"
 #include "search/file_table.h"
 #include "search/size_run.h"
+#include "search/skipped_path.h"
 
 namespace search {
 
@@ -36,9 +37,11 @@ class ContentMemory {
     // The groups of run `index`: `read` holds the groups that the bytes of the files read showed;
     // returns every group of the run, with the files known from before among them. `byDigest`
     // gets, per returned group, whether it rests on recorded digests rather than on bytes
-    // compared in this search. `bytesRead` counts any further bytes it reads.
+    // compared in this search. `bytesRead` counts any further bytes it reads; a known file that it
+    // reads again and finds unreadable or changed goes into `skipped`.
     virtual RunGroups Complete(std::size_t index, RunGroups read, std::vector<bool>& byDigest,
-                               std::atomic<std::int64_t>& bytesRead) = 0;
+                               std::atomic<std::int64_t>& bytesRead,
+                               std::vector<SkippedPath>& skipped) = 0;
     // The pass is over (or stopped): keep what was learned.
     virtual void Finish() = 0;
 };

@@ -258,13 +258,13 @@ void ContentPass(SearchContext& search, ContentComparison comparison) {
             search.OutOfMemory();
             return;
         }
-        for (SkippedPath& skipped : outcome->Skipped) {
-            search.ReportSkipped(std::move(skipped));
-        }
         std::vector<bool> byDigest;
         if (memory != nullptr) {
             outcome->Groups = memory->Complete(index, std::move(outcome->Groups), byDigest,
-                                               search.Progress.BytesCompared);
+                                               search.Progress.BytesCompared, outcome->Skipped);
+        }
+        for (SkippedPath& skipped : outcome->Skipped) {
+            search.ReportSkipped(std::move(skipped));
         }
         PostRun(search, scheduler.Runs()[index], *outcome, byDigest);
     }

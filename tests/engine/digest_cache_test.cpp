@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "cache/digest_cache.h"
 #include "cache/digest_store.h"
+#include "search/content_memory.h"
 #include "search/search.h"
 #include "support/recording_host.h"
 #include "support/temp_tree.h"
@@ -250,6 +252,58 @@ TEST(DigestCache, NewFilesAreReadAloneAndJoinTheGroupsOfKnownOnes) {
     // one as far as its first range.
     EXPECT_LE(second.BytesRead, 500000 + 200001 + 3 * 4096);
     EXPECT_GE(second.BytesRead, 500000 + 200001);
+}
+
+// The digest cache, with one file rewritten right before it completes the first run: a known file
+// that it must read again is then no longer as the walk found it.
+class RewritingBeforeComplete : public search::ContentMemory {
+  public:
+    RewritingBeforeComplete(std::shared_ptr<search::ContentMemory> cache, std::string path)
+        : m_cache(std::move(cache)), m_path(std::move(path)) {}
+
+    void Prepare(const search::FileTable& table,
+                 const std::vector<search::SizeRun>& runs) override {
+        m_cache->Prepare(table, runs);
+    }
+    bool MustRead(int slot) const override { return m_cache->MustRead(slot); }
+    void Observe(int slot, std::int64_t offset, const unsigned char* bytes, std::size_t length,
+                 const platform::FileStamp& version) override {
+        m_cache->Observe(slot, offset, bytes, length, version);
+    }
+    search::RunGroups Complete(std::size_t index, search::RunGroups read,
+                               std::vector<bool>& byDigest, std::atomic<std::int64_t>& bytesRead,
+                               std::vector<search::SkippedPath>& skipped) override {
+        if (!std::exchange(m_rewritten, true)) {
+            RewriteKeepingTimes(m_path, Contents(100000, 3));
+        }
+        return m_cache->Complete(index, std::move(read), byDigest, bytesRead, skipped);
+    }
+    void Finish() override { m_cache->Finish(); }
+
+  private:
+    std::shared_ptr<search::ContentMemory> m_cache;
+    std::string m_path;
+    bool m_rewritten = false;
+};
+
+TEST(DigestCache, AKnownFileThatChangedBeforeItIsReadAgainIsNamedAsSkipped) {
+    TempTree tree;
+    TempTree cacheFolder;
+    const std::string database = cacheFolder.Path("digests.sqlite");
+    // Two files of one size that differ in their first range: the first search reads no further.
+    tree.File("a", Contents(100000, 1));
+    tree.File("b", Contents(100000, 2));
+    Search(tree.Root(), database);
+    // A copy of "a" makes the cache read "a" to its end, which has changed by then.
+    tree.File("c", Contents(100000, 1));
+    RecordingHost host({tree.Root()});
+    RunSearch(host,
+              {.Memory = std::make_shared<RewritingBeforeComplete>(
+                   std::make_shared<cache::DigestCache>(database, Settled()), tree.Path("a"))});
+    EXPECT_TRUE(host.Groups.empty());
+    ASSERT_EQ(host.Skipped.size(), 1U);
+    EXPECT_EQ(host.Skipped[0].Path, tree.Path("a"));
+    EXPECT_EQ(host.Skipped[0].Reason, search::SkipReason::FileChanged);
 }
 
 TEST(DigestCache, FaultsOfTheDatabaseLeaveTheSearchCorrect) {
