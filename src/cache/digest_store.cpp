@@ -79,6 +79,11 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
         return;
     }
     sqlite3_busy_timeout(m_db, busyWaitMs);
+    // What the file is, read at one moment: another search may be making it meanwhile, and a
+    // made table seen beside an id read before it was set would look like another program's file.
+    if (!Execute("BEGIN")) {
+        return;
+    }
     int code = SQLITE_OK;
     const std::int64_t application = QueryInteger(m_db, "PRAGMA application_id", 0, code);
     if (!Check(code, "read")) {
@@ -89,7 +94,7 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
         return;
     }
     const std::int64_t layout = QueryInteger(m_db, "PRAGMA user_version", 0, code);
-    if (!Check(code, "read")) {
+    if (!Check(code, "read") || !Execute("COMMIT")) {
         return;
     }
     if (application != kApplicationId && (application != 0 || tables != 0)) {
