@@ -424,8 +424,10 @@ def measure(program, tree, groups, work, display, probe, stop_fraction=0.5):
         window.keys("alt+f", "w")
         time.sleep(1)  # the file dialog
         xdotool(display, "type", "--delay", "2", export)
+        # The export may be over before xdotool returns.
+        at = time.monotonic()
         xdotool(display, "key", "Return")
-        return time.monotonic()
+        return at
 
     numbers["export"] = window.operation(start_export, done=lambda: os.path.exists(export))
     numbers["export"]["bytes"] = os.path.getsize(export) if os.path.exists(export) else 0

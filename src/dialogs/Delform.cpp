@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <algorithm>
+#include <unordered_map>
 
 #include "dialogs/path_text.h"
 #include "dialogs/single_press_shortcut.h"
@@ -62,8 +63,10 @@ class ReportRowsModel : public QAbstractTableModel {
         const auto index = static_cast<std::size_t>(row);
         const std::string_view text = func::ReportStatusText(m_rows[index].Status);
         QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        if (m_rows[index].Status == func::ReportStatus::RestoreFailed && m_restoreErrors[index]) {
-            shown += QStringLiteral("（%1）").arg(FileFailureReason(m_restoreErrors[index]));
+        if (m_rows[index].Status == func::ReportStatus::RestoreFailed) {
+            if (const auto failed = m_restoreErrors.find(index); failed != m_restoreErrors.end()) {
+                shown += QStringLiteral("（%1）").arg(FileFailureReason(failed->second));
+            }
         }
         return shown;
     }
@@ -78,7 +81,6 @@ class ReportRowsModel : public QAbstractTableModel {
             m_restorable += func::MayBeRestored(row.Status);
             m_rows.push_back(std::move(row));
         }
-        m_restoreErrors.resize(m_rows.size());
         endInsertRows();
     }
 
@@ -94,7 +96,11 @@ class ReportRowsModel : public QAbstractTableModel {
             }
             changed.Status =
                 error ? func::ReportStatus::RestoreFailed : func::ReportStatus::Restored;
-            m_restoreErrors[index] = error;
+            if (error) {
+                m_restoreErrors[index] = error;
+            } else {
+                m_restoreErrors.erase(index);
+            }
             m_restorable -= !error;
             first = std::min(first, row);
             last = std::max(last, row);
@@ -112,13 +118,13 @@ class ReportRowsModel : public QAbstractTableModel {
         endResetModel();
     }
 
-    const std::vector<func::ReportRow>& Rows() const { return m_rows; }
+    const func::ReportRows& Rows() const { return m_rows; }
     bool HasRestorable() const { return m_restorable > 0; }
 
   private:
-    std::vector<func::ReportRow> m_rows;
-    // Per row, why its last restore failed.
-    std::vector<std::error_code> m_restoreErrors;
+    func::ReportRows m_rows;
+    // By row, why its last restore failed.
+    std::unordered_map<std::size_t, std::error_code> m_restoreErrors;
     // Rows whose files lie in the trash.
     std::int64_t m_restorable = 0;
 };
@@ -209,7 +215,7 @@ void TDelListForm::AddReportRows(std::vector<func::ReportRow> rows) {
     UpdateRestoreCommand();
 }
 
-const std::vector<func::ReportRow>& TDelListForm::Rows() const {
+const func::ReportRows& TDelListForm::Rows() const {
     return m_model->Rows();
 }
 

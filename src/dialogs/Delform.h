@@ -51,7 +51,7 @@ class TDelListForm : public QMainWindow {
     // While an operation runs: 中止 is shown, and nothing is put back meanwhile.
     void SetBusy(bool busy);
     // The rows, with their paths as bytes.
-    const std::vector<func::ReportRow>& Rows() const;
+    const func::ReportRows& Rows() const;
     // The text of a row's 状況 column: the status, and why a restore failed.
     QString StatusText(int row) const;
     // What became of the restores of rows (row index, error): 復元, or 復元失敗 with the reason.

@@ -33,7 +33,7 @@ bool MayBeRestored(ReportStatus status) {
            status == ReportStatus::RestoreFailed;
 }
 
-std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen) {
+std::vector<int> RowsToRestore(const ReportRows& rows, const std::vector<int>& chosen) {
     std::vector<int> indexes = chosen;
     if (indexes.empty()) {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
@@ -53,7 +53,7 @@ std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::ve
     return restorable;
 }
 
-std::string FormatDeletionReport(const std::vector<ReportRow>& rows) {
+std::string FormatDeletionReport(const ReportRows& rows) {
     std::string text;
     for (const ReportRow& row : rows) {
         text += row.Path;
@@ -64,7 +64,7 @@ std::string FormatDeletionReport(const std::vector<ReportRow>& rows) {
     return text;
 }
 
-std::error_code SaveDeletionReport(const std::string& path, const std::vector<ReportRow>& rows) {
+std::error_code SaveDeletionReport(const std::string& path, const ReportRows& rows) {
     return platform::WriteFileAtomically(path, FormatDeletionReport(rows));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -36,18 +37,22 @@ struct ReportRow {
     friend bool operator==(const ReportRow&, const ReportRow&) = default;
 };
 
+// A report's rows. A deque, so that a report that grows by a million rows never moves the rows
+// that it has.
+using ReportRows = std::deque<ReportRow>;
+
 // True for a row whose file lies in the trash: Deleted, Linked, or RestoreFailed to try again.
 bool MayBeRestored(ReportStatus status);
 
 // The rows of `chosen` (indexes into `rows`), or of every row when `chosen` is empty, whose files
 // may be put back (MayBeRestored).
-std::vector<int> RowsToRestore(const std::vector<ReportRow>& rows, const std::vector<int>& chosen);
+std::vector<int> RowsToRestore(const ReportRows& rows, const std::vector<int>& chosen);
 
 // The report file's bytes: per row the path, " :", the status text and CR LF.
-std::string FormatDeletionReport(const std::vector<ReportRow>& rows);
+std::string FormatDeletionReport(const ReportRows& rows);
 
 // Writes the report to `path`, replacing a file that is there; on failure an old file stays as
 // it was. The window tells the user "ファイルが開けません" when this fails.
-std::error_code SaveDeletionReport(const std::string& path, const std::vector<ReportRow>& rows);
+std::error_code SaveDeletionReport(const std::string& path, const ReportRows& rows);
 
 }  // namespace func

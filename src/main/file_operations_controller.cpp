@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTreeView>
 #include <QUrl>
 #include <algorithm>
@@ -662,38 +663,41 @@ void FileOperationsController::RunPreview(std::optional<platform::LinkKind> link
 }
 
 void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen) {
-    if (!MayStartOperation()) {
-        return;
-    }
-    // What each row's file went through: a delete, or a replacement with a link. The entries are
-    // not copied (a restore of many rows would hold the window meanwhile): while the restore runs
-    // nothing else changes them, and the window thread takes an entry away only once the worker
-    // has put its file back.
-    auto unknown = std::make_shared<std::deque<func::DeletedMember>>();
-    std::vector<std::pair<int, const func::DeletedMember*>> restores;
-    for (const int row : func::RowsToRestore(m_window.ReportWindow->Rows(), chosen)) {
-        const platform::TrashedFile& trashed =
-            m_window.ReportWindow->Rows()[static_cast<std::size_t>(row)].Trashed;
-        const auto found = m_bulkDeleted.find(trashed.TrashedPath);
-        restores.emplace_back(
-            row, found != m_bulkDeleted.end() && found->second.Trashed == trashed
-                     ? &found->second
-                     : &unknown->emplace_back(func::DeletedMember{-1, -1, {}, trashed}));
-    }
-    if (restores.empty()) {
+    const func::ReportRows& rows = m_window.ReportWindow->Rows();
+    const bool anyInTrash = chosen.empty() ? std::any_of(rows.begin(), rows.end(),
+                                                         [](const func::ReportRow& row) {
+                                                             return func::MayBeRestored(row.Status);
+                                                         })
+                                           : !func::RowsToRestore(rows, chosen).empty();
+    if (!anyInTrash || !MayStartOperation()) {
         return;
     }
     using Restored = std::pair<int, std::error_code>;
     auto results = std::make_shared<Handover<Restored>>();
-    auto work = [restores = std::move(restores), unknown, results, actions = m_fileActions,
+    // The worker finds each row's entry (what its file went through: a delete, or a replacement
+    // with a link) itself, without a copy: a restore of many rows would hold the window
+    // meanwhile. The rows and the entries do not change until the first result comes back, and
+    // then the window thread changes only the rows and takes away only the entries whose files
+    // the worker has put back.
+    auto work = [rows = &rows, chosen, deleted = &m_bulkDeleted, results, actions = m_fileActions,
                  progress = m_bulkProgress](const std::atomic<bool>& stop) {
+        std::deque<func::DeletedMember> unknown;
+        std::vector<std::pair<int, const func::DeletedMember*>> restores;
+        for (const int row : func::RowsToRestore(*rows, chosen)) {
+            const platform::TrashedFile& trashed = (*rows)[static_cast<std::size_t>(row)].Trashed;
+            const auto found = deleted->find(trashed.TrashedPath);
+            restores.emplace_back(
+                row, found != deleted->end() && found->second.Trashed == trashed
+                         ? &found->second
+                         : &unknown.emplace_back(func::DeletedMember{-1, -1, {}, trashed}));
+        }
         progress->FilesTotal.store(static_cast<std::int64_t>(restores.size()));
-        for (const auto& [row, deleted] : restores) {
+        for (const auto& [row, member] : restores) {
             if (stop.load(std::memory_order_relaxed)) {
                 break;
             }
-            progress->SetCurrentPath(deleted->Trashed.OriginalPath);
-            const std::error_code error = func::PutBackFile(*deleted, actions);
+            progress->SetCurrentPath(member->Trashed.OriginalPath);
+            const std::error_code error = func::PutBackFile(*member, actions);
             results->Push({row, error});
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             progress->FilesGone.fetch_add(error ? 0 : 1, std::memory_order_relaxed);

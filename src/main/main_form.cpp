@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -324,7 +325,7 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::ConnectResultsPage() {
     ResultsPage* page = m_resultsPage;
-    connect(page->GroupView()->header(), &QHeaderView::sectionClicked, this,
+    connect(page->GroupView()->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TMainForm::SameListColumnClick);
     connect(page->GroupView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainForm::SameListSelectItem);

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTableView>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -11,14 +12,20 @@
 
 namespace {
 
-// Draws the grid lines on the right and the bottom of every cell.
+// Draws the grid lines on the right and the bottom of every cell; in a table, without a focus
+// frame around the current cell (the row's selection shows where the list stands, as in a tree
+// view).
 class GridDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem cell = option;
+        if (qobject_cast<const QTableView*>(cell.widget) != nullptr) {
+            cell.state &= ~QStyle::State_HasFocus;
+        }
+        QStyledItemDelegate::paint(painter, cell, index);
         painter->save();
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
@@ -41,20 +48,25 @@ const QCollator& Collator() {
 }
 
 // The look that every report-style list shares.
+void SetUpItemView(QAbstractItemView* list, QHeaderView* header) {
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setItemDelegate(new GridDelegate(list));
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+}
+
 void SetUpReportList(QTreeView* list) {
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setItemDelegate(new GridDelegate(list));
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsMovable(false);
+    SetUpItemView(list, list->header());
 }
 
-void SetColumnWidths(QTreeView* list, const std::vector<int>& widths) {
+template <typename View>
+void SetColumnWidths(View* list, const std::vector<int>& widths) {
     for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
         if (widths[static_cast<std::size_t>(i)] == 0) {
             list->setColumnHidden(i, true);
@@ -89,6 +101,28 @@ QTreeView* NewReportView(QWidget* parent, QAbstractItemModel* model,
                          const std::vector<int>& widths) {
     auto* list = new QTreeView(parent);
     SetUpReportList(list);
+    list->setModel(model);
+    SetColumnWidths(list, widths);
+    return list;
+}
+
+QTableView* NewLongReportView(QWidget* parent, QAbstractItemModel* model,
+                              const std::vector<int>& widths) {
+    auto* list = new QTableView(parent);
+    SetUpItemView(list, list->horizontalHeader());
+    // What a table does differently from a tree view by default.
+    list->setShowGrid(false);
+    list->setWordWrap(false);
+    list->setTabKeyNavigation(false);
+    list->setCornerButtonEnabled(false);
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list->horizontalHeader()->setHighlightSections(false);
+    list->verticalHeader()->hide();
+    // One height for every row, as GridDelegate gives it: no row is measured.
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list->verticalHeader()->setMinimumSectionSize(1);
+    list->verticalHeader()->setDefaultSectionSize(TextLineHeight(list->font()) + 3);
     list->setModel(model);
     SetColumnWidths(list, widths);
     return list;

@@ -6,6 +6,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QTableView;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
@@ -30,3 +31,8 @@ QTreeWidget* NewReportList(QWidget* parent, const std::vector<ReportColumn>& col
 // The same look for a list over a model; `widths` by column, 0 for a hidden column.
 QTreeView* NewReportView(QWidget* parent, QAbstractItemModel* model,
                          const std::vector<int>& widths);
+
+// The same look for a list of very many rows: a table, which lays out only the rows that it
+// shows, where a tree view lays out all its rows again whenever rows come or go.
+QTableView* NewLongReportView(QWidget* parent, QAbstractItemModel* model,
+                              const std::vector<int>& widths);

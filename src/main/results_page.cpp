@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,7 +63,7 @@ void ResultsPage::Clear() {
     // New rows come in the order found.
     m_sortColumn = -1;
     m_sortOrder = Qt::AscendingOrder;
-    m_groupView->header()->setSortIndicatorShown(false);
+    m_groupView->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void ResultsPage::BuildLists() {
@@ -76,9 +77,9 @@ void ResultsPage::BuildLists() {
     splitter->setChildrenCollapsible(false);
     row->addWidget(splitter);
 
-    m_groupView = NewReportView(splitter, m_groups, {130, 60, kSurplusColumnWidth});
+    m_groupView = NewLongReportView(splitter, m_groups, {130, 60, kSurplusColumnWidth});
     m_groupView->setObjectName(QStringLiteral("SameList"));
-    m_groupView->header()->setSectionsClickable(true);
+    m_groupView->horizontalHeader()->setSectionsClickable(true);
 
     QFrame* right = NamedPanel(splitter, QStringLiteral("Panel2"));
     auto* column = NewColumn(right);
@@ -219,8 +220,8 @@ void ResultsPage::SortGroupsBy(int column) {
                                                                               : Qt::AscendingOrder;
     m_sortColumn = column;
     m_groups->sort(column, m_sortOrder);
-    m_groupView->header()->setSortIndicatorShown(true);
-    m_groupView->header()->setSortIndicator(column, m_sortOrder);
+    m_groupView->horizontalHeader()->setSortIndicatorShown(true);
+    m_groupView->horizontalHeader()->setSortIndicator(column, m_sortOrder);
 }
 
 void ResultsPage::ShowCompareMode(search::CompareMode mode) {

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QTableView;
 class QTreeView;
 
 // The results page: the group list, the member list of the selected group with the file size
@@ -28,7 +29,7 @@ class ResultsPage : public QWidget {
 
     GroupListModel& Groups() const { return *m_groups; }
     MemberListModel& Members() const { return *m_members; }
-    QTreeView* GroupView() const { return m_groupView; }
+    QTableView* GroupView() const { return m_groupView; }
     QTreeView* MemberView() const { return m_memberView; }
     // The file size of the shown group, in the content mode.
     QLabel* SizeLabel() const { return m_sizeLabel; }
@@ -75,7 +76,7 @@ class ResultsPage : public QWidget {
 
     GroupListModel* m_groups;
     MemberListModel* m_members;
-    QTreeView* m_groupView = nullptr;
+    QTableView* m_groupView = nullptr;
     QTreeView* m_memberView = nullptr;
     QLabel* m_sizeLabel = nullptr;
     QSplitter* m_splitter = nullptr;

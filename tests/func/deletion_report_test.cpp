@@ -13,7 +13,7 @@ using func::ReportRow;
 using func::ReportStatus;
 
 TEST(DeletionReport, WritesOneCrLfLinePerRowInRowOrder) {
-    const std::vector<ReportRow> rows = {
+    const func::ReportRows rows = {
         {"/TMP/A.TXT", ReportStatus::NotDeleted},
         {"/tmp/b.txt", ReportStatus::Deleted},
         {"/tmp/ファイル c.txt", ReportStatus::DeleteFailed},

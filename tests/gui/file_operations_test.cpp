@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -116,7 +117,7 @@ class FileOperationsTest : public QObject {
     // The result slot behind the member row of `slot`.
     const search::ResultMember& Member(int slot);
     ResultsPage& Page() { return m_window->ResultsTab(); }
-    QTreeView* GroupView() { return Page().GroupView(); }
+    QTableView* GroupView() { return Page().GroupView(); }
     QTreeView* MemberView() { return Page().MemberView(); }
     QModelIndex MemberIndex(int slot) {
         return Page().Members().index(Page().Members().RowOf(slot), 0);
@@ -1166,7 +1167,7 @@ void FileOperationsTest::GroupListSortsByAClickedHeaderAndReversesOnTheNextClick
     const int a = AddGroup({{"a/a.txt", "other"}, {"b/a.txt", "other"}, {"c/a.txt", "other"}});
     const int c = AddGroup({{"a/c.txt", "1"}, {"b/c.txt", "1"}});
     SelectGroup(b);
-    QHeaderView* header = GroupView()->header();
+    QHeaderView* header = GroupView()->horizontalHeader();
     const auto click = [&](int column) {
         const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                         header->height() / 2);

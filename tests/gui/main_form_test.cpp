@@ -437,7 +437,7 @@ void MainFormTest::OptionsNewCompareModeClearsTheLists() {
 }
 
 void MainFormTest::ListsTakeTheLayoutOfTheModeWhenItChanges() {
-    QTreeView* groups = Page().GroupView();
+    QTableView* groups = Page().GroupView();
     QTreeView* members = Page().MemberView();
     const auto* splitter = Named<QSplitter>(m_window, "Splitter1");
     QVERIFY(QTest::qWaitForWindowExposed(m_window));

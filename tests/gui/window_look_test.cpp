@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -222,7 +223,7 @@ void WindowLookTest::TheResultsPageShowsItsTextsWholeAtTheDefaultSize() {
     window->SearchFinished();
     QCoreApplication::processEvents();
 
-    const QTreeView* groups = window->ResultsTab().GroupView();
+    const QTableView* groups = window->ResultsTab().GroupView();
     int right = 0;
     for (int column = 0; column < groups->model()->columnCount(); ++column) {
         QVERIFY(!groups->isColumnHidden(column));
