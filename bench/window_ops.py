@@ -328,7 +328,7 @@ class Window:
         at, wall = time.monotonic(), time.time()
         answered = subprocess.run(
             [self.probe_binary] + [str(v) for v in
-                                   ("key", "Escape", x + w - 90, y + h - 22, 80, 16, 600000)],
+                                   ("key", "Escape", x + w - 90, y + h - 22, 80, 16, 10000)],
             env=self.display.env, capture_output=True, text=True).stdout.strip()
         return {"esc_at": at, "esc_wall": wall,
                 "stop_to_button_gone_ms": None if answered == "timeout" else float(answered)}

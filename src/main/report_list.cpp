@@ -42,6 +42,21 @@ class GridDelegate : public QStyledItemDelegate {
     }
 };
 
+// A table that moves by rows as a tree view does: Home and End go to the first and the last row
+// (a table's own go to the first and the last column).
+class LongReportView : public QTableView {
+  public:
+    using QTableView::QTableView;
+
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        if (action == MoveHome || action == MoveEnd) {
+            modifiers |= Qt::ControlModifier;
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
 const QCollator& Collator() {
     static const QCollator collator;
     return collator;
@@ -108,7 +123,7 @@ QTreeView* NewReportView(QWidget* parent, QAbstractItemModel* model,
 
 QTableView* NewLongReportView(QWidget* parent, QAbstractItemModel* model,
                               const std::vector<int>& widths) {
-    auto* list = new QTableView(parent);
+    auto* list = new LongReportView(parent);
     SetUpItemView(list, list->horizontalHeader());
     // What a table does differently from a tree view by default.
     list->setShowGrid(false);

@@ -84,6 +84,7 @@ class MainFormTest : public QObject {
 
     void SearchListsEachGroupAndTheCount();
     void SelectingAGroupFillsMembersSortedByName();
+    void GroupListMovesByRowsWithTheKeys();
     void NameModeShowsSizesAndWhichCopiesMatch();
     void StopDuringASearchEndsStoppedAndIdle();
     void ClosingDuringASearchStopsItFirst();
@@ -219,6 +220,28 @@ void MainFormTest::SelectingAGroupFillsMembersSortedByName() {
     QCOMPARE(members.index(1, 0).data().toString(), QStringLiteral("m.dat"));
     QCOMPARE(members.index(1, 3).data().toString(), QString());
     QVERIFY(members.index(1, 0).data(MemberListModel::kSlotRole).isValid());
+}
+
+void MainFormTest::GroupListMovesByRowsWithTheKeys() {
+    WriteTree(m_tree->path(), {{"c/one.txt", "third"}, {"c/two.txt", "third"}});
+    AddTarget(m_tree->path());
+    RunSearch();
+    const GroupListModel& groups = Page().Groups();
+    QCOMPARE(groups.Count(), 3);
+    QTableView* list = Page().GroupView();
+    QVERIFY(Page().SelectGroup(groups.GroupAt(1)));
+    list->setFocus();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(list, key);
+        return Page().SelectedGroup();
+    };
+    QCOMPARE(press(Qt::Key_End), groups.GroupAt(groups.Count() - 1));
+    QCOMPARE(Page().Members().Group(), groups.GroupAt(groups.Count() - 1));
+    QCOMPARE(press(Qt::Key_Home), groups.GroupAt(0));
+    QCOMPARE(press(Qt::Key_Down), groups.GroupAt(1));
+    QCOMPARE(press(Qt::Key_Right), groups.GroupAt(1));
+    QCOMPARE(press(Qt::Key_Up), groups.GroupAt(0));
+    QCOMPARE(Page().Members().Group(), groups.GroupAt(0));
 }
 
 void MainFormTest::NameModeShowsSizesAndWhichCopiesMatch() {
