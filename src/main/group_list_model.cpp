@@ -119,6 +119,33 @@ QVariant GroupListModel::headerData(int section, Qt::Orientation orientation, in
     }
 }
 
+template <typename Change>
+void GroupListModel::Rearrange(int firstChanged, QAbstractItemModel::LayoutChangeHint hint,
+                               const Change& change) {
+    emit layoutAboutToBeChanged({}, hint);
+    // The views' selection and current row follow their groups; those of groups that left the
+    // list are no more.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> groupsBefore;
+    groupsBefore.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before) {
+        groupsBefore.push_back(GroupAt(index.row()));
+    }
+    for (std::size_t row = static_cast<std::size_t>(firstChanged); row < m_rows.size(); ++row) {
+        m_rowOfGroup[static_cast<std::size_t>(m_rows[row].Group)] = -1;
+    }
+    change(m_rows);
+    IndexRowsFrom(firstChanged);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = RowOf(groupsBefore[static_cast<std::size_t>(i)]);
+        after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, hint);
+}
+
 void GroupListModel::sort(int column, Qt::SortOrder order) {
     if (column < kNameColumn || column > kSurplusColumn || m_rows.size() < 2) {
         return;
@@ -172,8 +199,7 @@ void GroupListModel::sort(int column, Qt::SortOrder order) {
 
 void GroupListModel::ArrangeGroups(const std::vector<int>& groups) {
     // Groups that left the list meanwhile are skipped; those that came since follow, as they came.
-    std::vector<Row> rows;
-    rows.reserve(m_rows.size());
+    std::deque<Row> rows;
     std::vector<bool> placed(m_rows.size(), false);
     for (const int group : groups) {
         const int row = RowOf(group);
@@ -187,34 +213,9 @@ void GroupListModel::ArrangeGroups(const std::vector<int>& groups) {
             rows.push_back(m_rows[row]);
         }
     }
-    Rearrange(std::move(rows), 0, QAbstractItemModel::VerticalSortHint);
+    Rearrange(0, QAbstractItemModel::VerticalSortHint,
+              [&rows](std::deque<Row>& listed) { listed = std::move(rows); });
     emit Sorted();
-}
-
-void GroupListModel::Rearrange(std::vector<Row> rows, int firstChanged,
-                               QAbstractItemModel::LayoutChangeHint hint) {
-    emit layoutAboutToBeChanged({}, hint);
-    // The views' selection and current row follow their groups; those of groups that left the
-    // list are no more.
-    const QModelIndexList before = persistentIndexList();
-    std::vector<int> groupsBefore;
-    groupsBefore.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before) {
-        groupsBefore.push_back(GroupAt(index.row()));
-    }
-    for (std::size_t row = static_cast<std::size_t>(firstChanged); row < m_rows.size(); ++row) {
-        m_rowOfGroup[static_cast<std::size_t>(m_rows[row].Group)] = -1;
-    }
-    m_rows = std::move(rows);
-    IndexRowsFrom(firstChanged);
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const int row = RowOf(groupsBefore[static_cast<std::size_t>(i)]);
-        after.push_back(row < 0 ? QModelIndex() : index(row, before[i].column()));
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, hint);
 }
 
 void GroupListModel::Append(const std::vector<int>& groups) {
@@ -243,45 +244,61 @@ void GroupListModel::RemoveGroup(int group) {
 }
 
 void GroupListModel::RemoveRow(int row) {
-    if (row < 0 || row >= Count()) {
-        return;
+    if (row >= 0 && row < Count()) {
+        RemoveGroups({GroupAt(row)});
     }
-    beginRemoveRows({}, row, row);
-    const Row removed = m_rows[static_cast<std::size_t>(row)];
-    m_rows.erase(m_rows.begin() + row);
-    m_rowOfGroup[static_cast<std::size_t>(removed.Group)] = -1;
-    IndexRowsFrom(row);
-    endRemoveRows();
-    emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
-    AddSurplus(-removed.Surplus);
 }
 
 void GroupListModel::RemoveGroups(const std::vector<int>& groups) {
-    std::vector<bool> goes(m_rows.size(), false);
-    int first = Count();
+    std::vector<int> rows;
+    rows.reserve(groups.size());
     for (const int group : groups) {
-        const int row = RowOf(group);
-        if (row >= 0) {
-            goes[static_cast<std::size_t>(row)] = true;
-            first = std::min(first, row);
+        if (const int row = RowOf(group); row >= 0) {
+            rows.push_back(row);
         }
     }
-    if (first == Count()) {
+    if (rows.empty()) {
         return;
     }
-    // One pass over the rows, whatever rows go: a removal per row would shift the rows after it
-    // each time.
-    std::vector<Row> staying(m_rows.begin(), m_rows.begin() + first);
-    staying.reserve(m_rows.size());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int first = rows.front();
+    const int end = rows.back() + 1;
     std::int64_t removed = 0;
-    for (std::size_t row = static_cast<std::size_t>(first); row < m_rows.size(); ++row) {
-        if (goes[row]) {
-            removed += m_rows[row].Surplus;
-        } else {
-            staying.push_back(m_rows[row]);
+    if (end - first == static_cast<int>(rows.size())) {
+        // One run of rows, as a bulk delete removes them: the rows on its shorter side move,
+        // and only they are indexed again.
+        beginRemoveRows({}, first, end - 1);
+        for (int row = first; row < end; ++row) {
+            const Row& gone = m_rows[static_cast<std::size_t>(row)];
+            removed += gone.Surplus;
+            m_rowOfGroup[static_cast<std::size_t>(gone.Group)] = -1;
         }
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + end);
+        if (first < Count() - first) {
+            m_rowBase += end - first;
+            IndexRows(0, first);
+        } else {
+            IndexRowsFrom(first);
+        }
+        endRemoveRows();
+    } else {
+        // One pass over the rows, in place, whatever rows go: a removal per row would shift the
+        // rows after it each time.
+        Rearrange(first, QAbstractItemModel::NoLayoutChangeHint, [&](std::deque<Row>& listed) {
+            auto kept = listed.begin() + first;
+            auto goes = rows.begin();
+            for (int row = first; row < static_cast<int>(listed.size()); ++row) {
+                if (goes != rows.end() && *goes == row) {
+                    removed += listed[static_cast<std::size_t>(row)].Surplus;
+                    ++goes;
+                } else {
+                    *kept++ = listed[static_cast<std::size_t>(row)];
+                }
+            }
+            listed.erase(kept, listed.end());
+        });
     }
-    Rearrange(std::move(staying), first, QAbstractItemModel::NoLayoutChangeHint);
     emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
     AddSurplus(-removed);
 }
@@ -315,6 +332,7 @@ void GroupListModel::Clear() {
     beginResetModel();
     m_rows.clear();
     m_rowOfGroup.clear();
+    m_rowBase = 0;
     endResetModel();
     emit headerDataChanged(Qt::Horizontal, kNameColumn, kNameColumn);
     AddSurplus(-m_surplusBytes);
@@ -337,7 +355,8 @@ int GroupListModel::RowOf(int group) const {
     if (group < 0 || static_cast<std::size_t>(group) >= m_rowOfGroup.size()) {
         return -1;
     }
-    return m_rowOfGroup[static_cast<std::size_t>(group)];
+    const int key = m_rowOfGroup[static_cast<std::size_t>(group)];
+    return key < 0 ? -1 : key - m_rowBase;
 }
 
 std::int64_t GroupListModel::SurplusOf(int group) const {
@@ -350,12 +369,16 @@ std::int64_t GroupListModel::SurplusOf(int group) const {
 }
 
 void GroupListModel::IndexRowsFrom(int first) {
-    for (std::size_t row = static_cast<std::size_t>(first); row < m_rows.size(); ++row) {
+    IndexRows(first, Count());
+}
+
+void GroupListModel::IndexRows(int first, int end) {
+    for (auto row = static_cast<std::size_t>(first); row < static_cast<std::size_t>(end); ++row) {
         const auto group = static_cast<std::size_t>(m_rows[row].Group);
         if (group >= m_rowOfGroup.size()) {
             m_rowOfGroup.resize(std::max(group + 1, m_rowOfGroup.size() * 2), -1);
         }
-        m_rowOfGroup[group] = static_cast<int>(row);
+        m_rowOfGroup[group] = static_cast<int>(row) + m_rowBase;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "search/result_table.h"
@@ -63,20 +64,26 @@ class GroupListModel : public QAbstractTableModel {
     };
 
     std::int64_t SurplusOf(int group) const;
-    // Puts `rows` in the place of the rows, which are the same from row 0 to `firstChanged`, and
-    // keeps the views' selection and current row on their groups.
-    void Rearrange(std::vector<Row> rows, int firstChanged,
-                   QAbstractItemModel::LayoutChangeHint hint);
+    // Lets `change` change the rows in place, which keeps them as they are from row 0 to
+    // `firstChanged`, and keeps the views' selection and current row on their groups.
+    template <typename Change>
+    void Rearrange(int firstChanged, QAbstractItemModel::LayoutChangeHint hint,
+                   const Change& change);
     // Puts the rows in the order of `groups`; listed groups missing from it follow as they are.
     void ArrangeGroups(const std::vector<int>& groups);
     // Brings the index of the rows from `first` on up to date.
     void IndexRowsFrom(int first);
+    // Brings the index of the rows from `first` to before `end` up to date.
+    void IndexRows(int first, int end);
     void AddSurplus(std::int64_t bytes);
 
     const search::ResultTable& m_table;
-    std::vector<Row> m_rows;
-    // By group index: its row, or -1.
-    std::vector<int> m_rowOfGroup;
+    // Deques, so that a list growing to a million rows never copies the rows it has.
+    std::deque<Row> m_rows;
+    // By group index: its row plus m_rowBase, or -1. Rows that leave at the front of the list
+    // raise the base instead of moving every row after them.
+    std::deque<int> m_rowOfGroup;
+    int m_rowBase = 0;
     std::int64_t m_surplusBytes = 0;
     // Counts the sorts asked for; a sort beside the window thread applies only while it is the
     // last one, and a Clear() makes it stale too.

@@ -67,6 +67,7 @@ class ResultsModelTest : public QObject {
     void SortsStablyAndReversesAndTheIndexFollows();
     void RemovedRowsLeaveTheIndexRightAndTheTotalFollows();
     void RemovingManyGroupsAtOnceKeepsTheRestInOrder();
+    void RunsOfRowsGoFromEitherSideAndTheIndexFollows();
     void AHundredThousandGroupsAreListedAndSorted();
     void MemberRowsGoByNameThenSlotAndKeepTheirSlots();
     void GroupsByNameGoInTheMemberListsOrder();
@@ -166,6 +167,64 @@ void ResultsModelTest::RemovingManyGroupsAtOnceKeepsTheRestInOrder() {
     QVERIFY(!gone.isValid());
     QCOMPARE(kept.row(), model.RowOf(31));
     QCOMPARE(kept.column(), 1);
+}
+
+void ResultsModelTest::RunsOfRowsGoFromEitherSideAndTheIndexFollows() {
+    search::ResultTable table;
+    constexpr int kGroups = 120;
+    for (int group = 0; group < kGroups; ++group) {
+        FillGroup(table, group, "f" + std::to_string(group), 2, 1 + group);
+    }
+    GroupListModel model(table);
+    std::vector<int> listed;
+    for (int group = 0; group < 100; ++group) {
+        listed.push_back(group);
+    }
+    model.Append(listed);
+    const auto check = [&] {
+        std::vector<int> rows;
+        std::int64_t total = 0;
+        for (int row = 0; row < model.Count(); ++row) {
+            rows.push_back(model.GroupAt(row));
+            total += table.Group(model.GroupAt(row)).Members[0].Stamp.Size;
+        }
+        QCOMPARE(rows, listed);
+        CheckIndex(model);
+        QCOMPARE(model.SurplusBytes(), total);
+    };
+    const QPersistentModelIndex selected = model.index(model.RowOf(60), 0);
+
+    // Each run, as its first row and its length, goes from the rows left by the ones before it:
+    // at the front, near the front, near the end, at the end, one row; new rows come after them,
+    // and after a sort and a scattered removal the runs go on.
+    const struct {
+        int First;
+        int Length;
+    } runs[] = {{0, 10}, {5, 10}, {60, 8}, {70, 2}, {0, 1}, {30, 1}};
+    for (const auto& run : runs) {
+        std::vector<int> gone(listed.begin() + run.First, listed.begin() + run.First + run.Length);
+        std::reverse(gone.begin(), gone.end());  // in any order
+        model.RemoveGroups(gone);
+        listed.erase(listed.begin() + run.First, listed.begin() + run.First + run.Length);
+        check();
+        QCOMPARE(selected.row(), model.RowOf(60));
+    }
+    const std::vector<int> added{100, 101, 102, 103, 104};
+    model.Append(added);
+    listed.insert(listed.end(), added.begin(), added.end());
+    check();
+    model.sort(GroupListModel::kSurplusColumn, Qt::DescendingOrder);
+    std::reverse(listed.begin(), listed.end());
+    check();
+    model.RemoveGroups({listed[1], listed[3], listed[40]});
+    listed.erase(listed.begin() + 40);
+    listed.erase(listed.begin() + 3);
+    listed.erase(listed.begin() + 1);
+    check();
+    model.RemoveGroups({listed[0], listed[1]});
+    listed.erase(listed.begin(), listed.begin() + 2);
+    check();
+    QCOMPARE(selected.row(), model.RowOf(60));
 }
 
 void ResultsModelTest::RemovedRowsLeaveTheIndexRightAndTheTotalFollows() {
