@@ -580,7 +580,15 @@ void FileOperationsController::RunBulkAction(std::optional<platform::LinkKind> l
         results->Groups.Push(std::move(walked));
     };
     calls.Link = link;
-    auto work = [this, groups = ListedGroups(), noDelList = m_window.NoDelEntries(),
+    std::vector<int> groups = ListedGroups();
+    // Room for every surplus copy's entry at once: growing the table of a million entries on
+    // the way would hold the window each time.
+    std::size_t surplus = m_bulkDeleted.size();
+    for (const int group : groups) {
+        surplus += static_cast<std::size_t>(std::max(0, m_table.Group(group).MemberCount - 1));
+    }
+    m_bulkDeleted.reserve(surplus);
+    auto work = [this, groups = std::move(groups), noDelList = m_window.NoDelEntries(),
                  keepRule = m_window.KeepRule(), calls = std::move(calls),
                  progress = m_bulkProgress](const std::atomic<bool>& stop) {
         func::RunBulkDelete(groups, m_table, noDelList, platform::SystemCodePage(), calls,
