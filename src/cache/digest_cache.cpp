@@ -32,6 +32,9 @@ namespace {
 constexpr std::int64_t kEdgeBytes = 4096;
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteBatch = 8192;
+// The members of a group of recorded digests that are told apart from each other by looking at
+// each; more by a set of their identities.
+constexpr std::size_t kMembersWithoutSet = 16;
 
 struct Layout {
     std::int64_t HeadEnd;    // the first range: [0, HeadEnd)
@@ -471,6 +474,18 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
     if (count < 2) {
         return read;
     }
+    if (read.empty()) {
+        // Usually every file of a repeat search's run is known with its digest: the run's
+        // groups come from the digests alone.
+        bool allWhole = true;
+        for (int slot = run.Begin; allWhole && slot < run.End; ++slot) {
+            const std::int32_t match = m_match[static_cast<std::size_t>(slot)];
+            allWhole = match >= 0 && m_known[static_cast<std::size_t>(match)].Whole;
+        }
+        if (allWhole) {
+            return CompleteKnown(run, byDigest);
+        }
+    }
     std::vector<FileFacts> facts(static_cast<std::size_t>(count));
     const auto factsOf = [&](int slot) -> FileFacts& {
         return facts[static_cast<std::size_t>(slot - run.Begin)];
@@ -634,8 +649,6 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         // known from before are as the walk found them (their entries matched).
         std::vector<int> group;
         group.reserve(slots.size());
-        // A few members are told apart by looking at each; more by a set of their identities.
-        constexpr std::size_t kMembersWithoutSet = 16;
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
         const auto isNewFile = [&](int slot) {
             const platform::FileIdentity& identity = (*m_table)[slot].Identity;
@@ -676,6 +689,72 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
 
     KeepLearned(run, facts);
     return sorted;
+}
+
+search::RunGroups DigestCache::CompleteKnown(const search::SizeRun& run,
+                                             std::vector<bool>& byDigest) {
+    const auto knownOf = [this](int slot) -> const Known& {
+        return m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
+    };
+    std::vector<std::pair<WholeDigest, int>> byWhole;
+    byWhole.reserve(static_cast<std::size_t>(run.End - run.Begin));
+    for (int slot = run.Begin; slot < run.End; ++slot) {
+        byWhole.emplace_back(knownOf(slot).Digest, slot);
+    }
+    std::sort(byWhole.begin(), byWhole.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.Low, a.first.High, a.second) <
+               std::tie(b.first.Low, b.first.High, b.second);
+    });
+    search::RunGroups groups;
+    for (std::size_t begin = 0; begin < byWhole.size();) {
+        std::size_t end = begin + 1;
+        while (end < byWhole.size() && byWhole[end].first == byWhole[begin].first) {
+            ++end;
+        }
+        if (end - begin >= 2) {
+            // A file is a member once (a hard link of a member is that member).
+            std::vector<int> group;
+            group.reserve(end - begin);
+            std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
+            for (std::size_t k = begin; k < end; ++k) {
+                const int slot = byWhole[k].second;
+                const platform::FileIdentity& identity = (*m_table)[slot].Identity;
+                const bool isNew = end - begin > kMembersWithoutSet
+                                       ? identities.insert(identity).second
+                                       : std::none_of(group.begin(), group.end(), [&](int member) {
+                                             return (*m_table)[member].Identity == identity;
+                                         });
+                if (isNew) {
+                    group.push_back(slot);
+                }
+            }
+            if (group.size() >= 2) {
+                groups.push_back(std::move(group));
+            }
+        }
+        begin = end;
+    }
+    // In table order of their first members, as the content pass posts them; each group's first
+    // member is its smallest slot.
+    std::sort(groups.begin(), groups.end(),
+              [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
+    byDigest.assign(groups.size(), true);
+    std::vector<StoredEntry> entries;
+    for (int slot = run.Begin; slot < run.End; ++slot) {
+        const Known& known = knownOf(slot);
+        if (m_today - known.Seen >= kRefreshDays) {
+            entries.push_back({known.Identity,
+                               StampOf(slot),
+                               known.Head,
+                               known.HasTail,
+                               known.Tail,
+                               known.Whole,
+                               {known.Digest.Low, known.Digest.High},
+                               m_today});
+        }
+    }
+    Queue(std::move(entries));
+    return groups;
 }
 
 void DigestCache::KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts) {

@@ -91,6 +91,8 @@ class DigestCache final : public search::ContentMemory {
 
     void Load();
     void WriteLoop();
+    // The groups of a run whose files are all known with their digests.
+    search::RunGroups CompleteKnown(const search::SizeRun& run, std::vector<bool>& byDigest);
     // Queues what the run's files showed, and the new day of known files met again.
     void KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts);
     void Queue(std::vector<StoredEntry> entries);
