@@ -214,7 +214,12 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
                   "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS meta;"
                   " PRAGMA application_id=%d; PRAGMA user_version=%d;",
                   kApplicationId, kLayout);
-    if ((current || (Execute(setup) && Execute(kCreate))) && Execute("COMMIT")) {
+    if (current) {
+        if (Execute("COMMIT")) {
+            Prepare();
+        }
+    } else if (Execute(setup) && Execute(kCreate) && Execute("COMMIT")) {
+        m_made = true;
         Prepare();
     }
 }
@@ -309,7 +314,8 @@ void DigestStore::Write(const std::vector<StoredEntry>& entries) {
 }
 
 void DigestStore::DropUnseen(std::int64_t oldest, std::int64_t today) {
-    if (m_problem || m_db == nullptr) {
+    // A file made by this search holds only entries of searches that run now.
+    if (m_problem || m_db == nullptr || m_made) {
         return;
     }
     int code = SQLITE_OK;

@@ -83,6 +83,7 @@ class DigestStore {
     sqlite3_stmt* m_read = nullptr;
     sqlite3_stmt* m_write = nullptr;
     Problem m_problem;
+    bool m_made = false;  // the tables were made by this store
 };
 
 template <typename Take>
