@@ -32,6 +32,9 @@ namespace {
 constexpr std::int64_t kEdgeBytes = 4096;
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteBatch = 8192;
+// The members of a group of recorded digests that are told apart from each other by looking at
+// each; more by a set of their identities.
+constexpr std::size_t kMembersWithoutSet = 16;
 
 struct Layout {
     std::int64_t HeadEnd;    // the first range: [0, HeadEnd)
@@ -92,11 +95,11 @@ struct DigestCache::Known {
     platform::FileIdentity Identity;
     std::uint64_t StampHash = 0;  // of the packed stamp
     std::uint64_t Head = 0;
-    bool HasTail = false;
     std::uint64_t Tail = 0;
     WholeDigest Digest;
+    std::int32_t Seen = 0;
+    bool HasTail = false;
     bool Whole = false;
-    std::int64_t Seen = 0;
 };
 
 // What a search learned of a file's bytes as they were read.
@@ -267,7 +270,9 @@ void DigestCache::Load() {
         item.Tail = entry.Tail;
         item.Digest = {entry.Digest[0], entry.Digest[1]};
         item.Whole = entry.Whole;
-        item.Seen = entry.Seen;
+        // A day outside the range of days is as old as a day can be: its entry is refreshed.
+        item.Seen =
+            entry.Seen >= 0 && entry.Seen <= m_today ? static_cast<std::int32_t>(entry.Seen) : 0;
         return true;
     });
     if (m_store->LastProblem()) {
@@ -342,6 +347,13 @@ void DigestCache::Prepare(const search::FileTable& table,
     const std::size_t files = runs.empty() ? 0 : static_cast<std::size_t>(runs.back().End);
     m_match.assign(files, -1);
     m_observedAt.assign(files, -1);
+    std::size_t inRuns = 0;
+    for (const search::SizeRun& run : runs) {
+        if (run.End - run.Begin >= 2) {
+            inRuns += static_cast<std::size_t>(run.End - run.Begin);
+        }
+    }
+    m_observed.reserve(inRuns);
     for (const search::SizeRun& run : runs) {
         if (run.End - run.Begin < 2) {
             continue;
@@ -462,6 +474,18 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
     if (count < 2) {
         return read;
     }
+    if (read.empty()) {
+        // Usually every file of a repeat search's run is known with its digest: the run's
+        // groups come from the digests alone.
+        bool allWhole = true;
+        for (int slot = run.Begin; allWhole && slot < run.End; ++slot) {
+            const std::int32_t match = m_match[static_cast<std::size_t>(slot)];
+            allWhole = match >= 0 && m_known[static_cast<std::size_t>(match)].Whole;
+        }
+        if (allWhole) {
+            return CompleteKnown(run, byDigest);
+        }
+    }
     std::vector<FileFacts> facts(static_cast<std::size_t>(count));
     const auto factsOf = [&](int slot) -> FileFacts& {
         return facts[static_cast<std::size_t>(slot - run.Begin)];
@@ -498,13 +522,20 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
                 (*m_table)[slot].Size);
         }
     }
+    if (!anyKnown) {
+        // Every file of the run was read: its groups are those that the bytes showed, and what
+        // was learned is kept.
+        byDigest.assign(read.size(), false);
+        KeepLearned(run, facts);
+        return read;
+    }
     for (std::size_t g = 0; g < read.size(); ++g) {
         for (int slot : read[g]) {
             factsOf(slot).ByteGroup = static_cast<int>(g);
         }
     }
 
-    if (anyKnown) {
+    {
         // A file read now that the content pass could not hold against a known file (it was the
         // only one to read, or it dropped out before its end) is read as far as it takes to.
         for (int slot = run.Begin; slot < run.End; ++slot) {
@@ -618,8 +649,6 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         // known from before are as the walk found them (their entries matched).
         std::vector<int> group;
         group.reserve(slots.size());
-        // A few members are told apart by looking at each; more by a set of their identities.
-        constexpr std::size_t kMembersWithoutSet = 16;
         std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
         const auto isNewFile = [&](int slot) {
             const platform::FileIdentity& identity = (*m_table)[slot].Identity;
@@ -658,10 +687,82 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
     }
     byDigest = std::move(sortedByDigest);
 
-    // What to keep: what was learned of files read, and the day of known files met again.
+    KeepLearned(run, facts);
+    return sorted;
+}
+
+search::RunGroups DigestCache::CompleteKnown(const search::SizeRun& run,
+                                             std::vector<bool>& byDigest) {
+    const auto knownOf = [this](int slot) -> const Known& {
+        return m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
+    };
+    std::vector<std::pair<WholeDigest, int>> byWhole;
+    byWhole.reserve(static_cast<std::size_t>(run.End - run.Begin));
+    for (int slot = run.Begin; slot < run.End; ++slot) {
+        byWhole.emplace_back(knownOf(slot).Digest, slot);
+    }
+    std::sort(byWhole.begin(), byWhole.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first.Low, a.first.High, a.second) <
+               std::tie(b.first.Low, b.first.High, b.second);
+    });
+    search::RunGroups groups;
+    for (std::size_t begin = 0; begin < byWhole.size();) {
+        std::size_t end = begin + 1;
+        while (end < byWhole.size() && byWhole[end].first == byWhole[begin].first) {
+            ++end;
+        }
+        if (end - begin >= 2) {
+            // A file is a member once (a hard link of a member is that member).
+            std::vector<int> group;
+            group.reserve(end - begin);
+            std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
+            for (std::size_t k = begin; k < end; ++k) {
+                const int slot = byWhole[k].second;
+                const platform::FileIdentity& identity = (*m_table)[slot].Identity;
+                const bool isNew = end - begin > kMembersWithoutSet
+                                       ? identities.insert(identity).second
+                                       : std::none_of(group.begin(), group.end(), [&](int member) {
+                                             return (*m_table)[member].Identity == identity;
+                                         });
+                if (isNew) {
+                    group.push_back(slot);
+                }
+            }
+            if (group.size() >= 2) {
+                groups.push_back(std::move(group));
+            }
+        }
+        begin = end;
+    }
+    // In table order of their first members, as the content pass posts them; each group's first
+    // member is its smallest slot.
+    std::sort(groups.begin(), groups.end(),
+              [](const std::vector<int>& a, const std::vector<int>& b) { return a[0] < b[0]; });
+    byDigest.assign(groups.size(), true);
     std::vector<StoredEntry> entries;
     for (int slot = run.Begin; slot < run.End; ++slot) {
-        const FileFacts& fact = factsOf(slot);
+        const Known& known = knownOf(slot);
+        if (m_today - known.Seen >= kRefreshDays) {
+            entries.push_back({known.Identity,
+                               StampOf(slot),
+                               known.Head,
+                               known.HasTail,
+                               known.Tail,
+                               known.Whole,
+                               {known.Digest.Low, known.Digest.High},
+                               m_today});
+        }
+    }
+    Queue(std::move(entries));
+    return groups;
+}
+
+void DigestCache::KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts) {
+    // What to keep: what was learned of files read, and the day of known files met again.
+    std::vector<StoredEntry> entries;
+    entries.reserve(facts.size());
+    for (int slot = run.Begin; slot < run.End; ++slot) {
+        const FileFacts& fact = facts[static_cast<std::size_t>(slot - run.Begin)];
         if (fact.Known) {
             const Known& known =
                 m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
@@ -687,7 +788,6 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         }
     }
     Queue(std::move(entries));
-    return sorted;
 }
 
 void DigestCache::Queue(std::vector<StoredEntry> entries) {
@@ -697,12 +797,9 @@ void DigestCache::Queue(std::vector<StoredEntry> entries) {
     bool wake = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_pending.empty()) {
-            m_pending = std::move(entries);
-        } else {
-            std::move(entries.begin(), entries.end(), std::back_inserter(m_pending));
-        }
-        wake = m_pending.size() >= kWriteBatch;
+        m_pendingCount += entries.size();
+        m_pending.push_back(std::move(entries));
+        wake = m_pendingCount >= kWriteBatch;
     }
     if (wake) {
         m_writeWake.notify_all();
@@ -711,20 +808,30 @@ void DigestCache::Queue(std::vector<StoredEntry> entries) {
 
 void DigestCache::WriteLoop() {
     for (;;) {
-        std::vector<StoredEntry> batch;
+        std::vector<std::vector<StoredEntry>> pending;
         bool closing = false;
         {
             std::unique_lock lock(m_mutex);
-            m_writeWake.wait(lock, [&] { return m_closing || m_pending.size() >= kWriteBatch; });
-            batch.swap(m_pending);
+            m_writeWake.wait(lock, [&] { return m_closing || m_pendingCount >= kWriteBatch; });
+            pending.swap(m_pending);
+            m_pendingCount = 0;
             closing = m_closing;
         }
-        // In the order of the table's key, the inserts fill its pages one after the other.
-        std::sort(batch.begin(), batch.end(), [](const StoredEntry& a, const StoredEntry& b) {
-            return std::tie(a.Identity.Device, a.Identity.Inode, a.Identity.InodeHigh) <
-                   std::tie(b.Identity.Device, b.Identity.Inode, b.Identity.InodeHigh);
-        });
-        m_store->Write(batch);
+        if (pending.size() == 1) {
+            m_store->Write(pending.front());
+        } else if (!pending.empty()) {
+            std::vector<StoredEntry> batch;
+            std::size_t total = 0;
+            for (const std::vector<StoredEntry>& entries : pending) {
+                total += entries.size();
+            }
+            batch.reserve(total);
+            for (std::vector<StoredEntry>& entries : pending) {
+                batch.insert(batch.end(), entries.begin(), entries.end());
+                std::vector<StoredEntry>().swap(entries);
+            }
+            m_store->Write(batch);
+        }
         if (closing) {
             m_store->DropUnseen(m_today - kKeepDays, m_today);
             Problem problem = m_store->LastProblem();

@@ -91,6 +91,10 @@ class DigestCache final : public search::ContentMemory {
 
     void Load();
     void WriteLoop();
+    // The groups of a run whose files are all known with their digests.
+    search::RunGroups CompleteKnown(const search::SizeRun& run, std::vector<bool>& byDigest);
+    // Queues what the run's files showed, and the new day of known files met again.
+    void KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts);
     void Queue(std::vector<StoredEntry> entries);
     void NoteProblem(const Problem& problem);
     const Known* Lookup(const platform::FileIdentity& identity) const;
@@ -126,7 +130,8 @@ class DigestCache final : public search::ContentMemory {
 
     std::thread m_writer;
     std::condition_variable m_writeWake;
-    std::vector<StoredEntry> m_pending;
+    std::vector<std::vector<StoredEntry>> m_pending;
+    std::size_t m_pendingCount = 0;  // entries in m_pending
     bool m_closing = false;
 };
 

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace cache {
 
@@ -12,13 +15,98 @@ namespace {
 
 // Marks the database as a Dopplet cache ("Dplt"), and the layout of its tables.
 constexpr int kApplicationId = 0x44706C74;
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 
+// One row per file: a key made of its identity, the day it was last met, and its entry packed
+// into one blob (see PackedEntry). Three columns to bind and two to read instead of eight, and an
+// integer key, make writing and loading a large search's entries cheaper. Two identities may share
+// a key: the later entry then replaces the other, whose file is merely read again.
 constexpr const char* kCreate =
-    "CREATE TABLE files(dev INTEGER NOT NULL, ino INTEGER NOT NULL, ino_high INTEGER NOT NULL,"
-    " stamp BLOB NOT NULL, head INTEGER NOT NULL, tail INTEGER, digest BLOB, seen INTEGER NOT NULL,"
-    " PRIMARY KEY(dev, ino, ino_high)) WITHOUT ROWID;"
+    "CREATE TABLE files(id INTEGER PRIMARY KEY, seen INTEGER NOT NULL, entry BLOB NOT NULL);"
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;";
+
+// An entry's blob: a byte that says which parts follow, the identity (the upper half of the
+// inode only where there is one), the stamp, the hash of the first range, that of the last range
+// and the whole digest where they are known; each in the machine's byte order (the cache is of one
+// machine). A blob of any other length is not an entry.
+constexpr unsigned char kHasTail = 1;
+constexpr unsigned char kWhole = 2;
+constexpr unsigned char kInodeHigh = 4;
+constexpr unsigned char kAllParts = kHasTail | kWhole | kInodeHigh;
+constexpr std::size_t kLongestEntry = 1 + 3 * sizeof(std::uint64_t) + sizeof(PackedStamp) +
+                                      2 * sizeof(std::uint64_t) + 2 * sizeof(std::uint64_t);
+
+std::size_t EntryBytes(unsigned char parts) {
+    return 1 + 2 * sizeof(std::uint64_t) + ((parts & kInodeHigh) != 0 ? sizeof(std::uint64_t) : 0) +
+           sizeof(PackedStamp) + sizeof(std::uint64_t) +
+           ((parts & kHasTail) != 0 ? sizeof(std::uint64_t) : 0) +
+           ((parts & kWhole) != 0 ? 2 * sizeof(std::uint64_t) : 0);
+}
+
+class PackedEntry {
+  public:
+    explicit PackedEntry(const StoredEntry& entry) {
+        const auto parts =
+            static_cast<unsigned char>((entry.HasTail ? kHasTail : 0) | (entry.Whole ? kWhole : 0) |
+                                       (entry.Identity.InodeHigh != 0 ? kInodeHigh : 0));
+        Add(parts).Add(entry.Identity.Device).Add(entry.Identity.Inode);
+        if ((parts & kInodeHigh) != 0) {
+            Add(entry.Identity.InodeHigh);
+        }
+        Add(entry.Stamp).Add(entry.Head);
+        if (entry.HasTail) {
+            Add(entry.Tail);
+        }
+        if (entry.Whole) {
+            Add(entry.Digest);
+        }
+    }
+    const unsigned char* Data() const { return m_bytes.data(); }
+    int Size() const { return static_cast<int>(m_used); }
+
+  private:
+    template <typename T>
+    PackedEntry& Add(const T& value) {
+        std::memcpy(m_bytes.data() + m_used, &value, sizeof value);
+        m_used += sizeof value;
+        return *this;
+    }
+
+    std::array<unsigned char, kLongestEntry> m_bytes{};
+    std::size_t m_used = 0;
+};
+
+// Reads the blob of `length` bytes at `packed` into `entry`; false when it is not an entry.
+bool Unpack(const unsigned char* packed, std::size_t length, StoredEntry& entry) {
+    if (length == 0 || (packed[0] & ~kAllParts) != 0 || length != EntryBytes(packed[0])) {
+        return false;
+    }
+    const unsigned char parts = packed[0];
+    std::size_t at = 1;
+    const auto take = [&](auto& value) {
+        std::memcpy(&value, packed + at, sizeof value);
+        at += sizeof value;
+    };
+    take(entry.Identity.Device);
+    take(entry.Identity.Inode);
+    entry.Identity.InodeHigh = 0;
+    if ((parts & kInodeHigh) != 0) {
+        take(entry.Identity.InodeHigh);
+    }
+    take(entry.Stamp);
+    take(entry.Head);
+    entry.HasTail = (parts & kHasTail) != 0;
+    entry.Tail = 0;
+    if (entry.HasTail) {
+        take(entry.Tail);
+    }
+    entry.Whole = (parts & kWhole) != 0;
+    entry.Digest[0] = entry.Digest[1] = 0;
+    if (entry.Whole) {
+        take(entry.Digest);
+    }
+    return true;
+}
 
 Fault FaultOf(int code) {
     switch (code & 0xFF) {
@@ -41,12 +129,6 @@ Fault FaultOf(int code) {
 
 std::int64_t Signed(std::uint64_t value) {
     std::int64_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-std::uint64_t Unsigned(std::int64_t value) {
-    std::uint64_t result;
     std::memcpy(&result, &value, sizeof result);
     return result;
 }
@@ -101,6 +183,10 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
         m_problem = {Fault::NotACache, "the file is not a Dopplet cache"};
         return;
     }
+    // A new file gets pages of 16 KiB: a large search's entries take a quarter of the writes.
+    if (tables == 0) {
+        Execute("PRAGMA page_size=16384");
+    }
     // WAL first: it is what lets searches read while another writes. A database that cannot be
     // written keeps its mode and is still read.
     Execute("PRAGMA journal_mode=WAL");
@@ -128,7 +214,12 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
                   "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS meta;"
                   " PRAGMA application_id=%d; PRAGMA user_version=%d;",
                   kApplicationId, kLayout);
-    if ((current || (Execute(setup) && Execute(kCreate))) && Execute("COMMIT")) {
+    if (current) {
+        if (Execute("COMMIT")) {
+            Prepare();
+        }
+    } else if (Execute(setup) && Execute(kCreate) && Execute("COMMIT")) {
+        m_made = true;
         Prepare();
     }
 }
@@ -166,13 +257,10 @@ bool DigestStore::Execute(const char* sql) {
 }
 
 bool DigestStore::Prepare() {
-    return Check(sqlite3_prepare_v2(
-                     m_db, "SELECT dev, ino, ino_high, stamp, head, tail, digest, seen FROM files",
-                     -1, &m_read, nullptr),
+    return Check(sqlite3_prepare_v2(m_db, "SELECT seen, entry FROM files", -1, &m_read, nullptr),
                  "read") &&
-           Check(sqlite3_prepare_v2(
-                     m_db, "INSERT OR REPLACE INTO files VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                     -1, &m_write, nullptr),
+           Check(sqlite3_prepare_v2(m_db, "INSERT OR REPLACE INTO files VALUES(?1, ?2, ?3)", -1,
+                                    &m_write, nullptr),
                  "write");
 }
 
@@ -180,56 +268,40 @@ bool DigestStore::ReadStep(StoredEntry& entry) {
     if (m_problem || m_read == nullptr) {
         return false;
     }
-    const int code = sqlite3_step(m_read);
-    if (code != SQLITE_ROW) {
-        sqlite3_reset(m_read);
-        Check(code, "read");
-        return false;
+    for (;;) {
+        const int code = sqlite3_step(m_read);
+        if (code != SQLITE_ROW) {
+            sqlite3_reset(m_read);
+            Check(code, "read");
+            return false;
+        }
+        // A row whose blob is not an entry is passed over.
+        const void* packed = sqlite3_column_blob(m_read, 1);
+        if (packed != nullptr &&
+            Unpack(static_cast<const unsigned char*>(packed),
+                   static_cast<std::size_t>(sqlite3_column_bytes(m_read, 1)), entry)) {
+            entry.Seen = sqlite3_column_int64(m_read, 0);
+            return true;
+        }
     }
-    entry.Identity = {Unsigned(sqlite3_column_int64(m_read, 0)),
-                      Unsigned(sqlite3_column_int64(m_read, 1)),
-                      Unsigned(sqlite3_column_int64(m_read, 2))};
-    // A stamp of another length matches no file: it is read as all ones.
-    const void* stamp = sqlite3_column_blob(m_read, 3);
-    if (stamp != nullptr && sqlite3_column_bytes(m_read, 3) == sizeof entry.Stamp) {
-        std::memcpy(entry.Stamp.data(), stamp, sizeof entry.Stamp);
-    } else {
-        entry.Stamp.fill(0xFF);
-    }
-    entry.Head = Unsigned(sqlite3_column_int64(m_read, 4));
-    entry.HasTail = sqlite3_column_type(m_read, 5) == SQLITE_INTEGER;
-    entry.Tail = Unsigned(sqlite3_column_int64(m_read, 5));
-    const void* digest = sqlite3_column_blob(m_read, 6);
-    entry.Whole = digest != nullptr && sqlite3_column_bytes(m_read, 6) == sizeof entry.Digest;
-    if (entry.Whole) {
-        std::memcpy(entry.Digest, digest, sizeof entry.Digest);
-    }
-    entry.Seen = sqlite3_column_int64(m_read, 7);
-    return true;
 }
 
 void DigestStore::Write(const std::vector<StoredEntry>& entries) {
     if (m_problem || m_write == nullptr || entries.empty() || !Execute("BEGIN IMMEDIATE")) {
         return;
     }
-    for (const StoredEntry& entry : entries) {
-        sqlite3_bind_int64(m_write, 1, Signed(entry.Identity.Device));
-        sqlite3_bind_int64(m_write, 2, Signed(entry.Identity.Inode));
-        sqlite3_bind_int64(m_write, 3, Signed(entry.Identity.InodeHigh));
-        sqlite3_bind_blob(m_write, 4, entry.Stamp.data(), static_cast<int>(entry.Stamp.size()),
-                          SQLITE_STATIC);
-        sqlite3_bind_int64(m_write, 5, Signed(entry.Head));
-        if (entry.HasTail) {
-            sqlite3_bind_int64(m_write, 6, Signed(entry.Tail));
-        } else {
-            sqlite3_bind_null(m_write, 6);
-        }
-        if (entry.Whole) {
-            sqlite3_bind_blob(m_write, 7, entry.Digest, sizeof entry.Digest, SQLITE_STATIC);
-        } else {
-            sqlite3_bind_null(m_write, 7);
-        }
-        sqlite3_bind_int64(m_write, 8, entry.Seen);
+    // In the order of the table's key, the inserts fill its pages one after the other.
+    std::vector<std::pair<std::int64_t, std::size_t>> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        order[i] = {KeyOf(entries[i].Identity), i};
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& [key, index] : order) {
+        const StoredEntry& entry = entries[index];
+        const PackedEntry packed(entry);
+        sqlite3_bind_int64(m_write, 1, key);
+        sqlite3_bind_int64(m_write, 2, entry.Seen);
+        sqlite3_bind_blob(m_write, 3, packed.Data(), packed.Size(), SQLITE_STATIC);
         const int code = sqlite3_step(m_write);
         sqlite3_reset(m_write);
         if (code != SQLITE_DONE) {
@@ -242,7 +314,8 @@ void DigestStore::Write(const std::vector<StoredEntry>& entries) {
 }
 
 void DigestStore::DropUnseen(std::int64_t oldest, std::int64_t today) {
-    if (m_problem || m_db == nullptr) {
+    // A file made by this search holds only entries of searches that run now.
+    if (m_problem || m_db == nullptr || m_made) {
         return;
     }
     int code = SQLITE_OK;
@@ -257,6 +330,13 @@ void DigestStore::DropUnseen(std::int64_t oldest, std::int64_t today) {
                   " INSERT OR REPLACE INTO meta VALUES('dropped', %lld); COMMIT;",
                   static_cast<long long>(oldest), static_cast<long long>(today));
     Execute(sql);
+}
+
+std::int64_t KeyOf(const platform::FileIdentity& identity) {
+    // The inode in the low bits: the files of one folder, made one after the other, get keys
+    // close together, and so do their rows.
+    return Signed(identity.Inode ^ (identity.InodeHigh * 0x9E3779B97F4A7C15ULL) ^
+                  (identity.Device * 0xC2B2AE3D27D4EB4FULL));
 }
 
 Problem RemoveStore(const std::string& path) {

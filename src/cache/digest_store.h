@@ -62,11 +62,12 @@ class DigestStore {
     // The fault of the last failed step; once there is one, every further step does nothing.
     const Problem& LastProblem() const { return m_problem; }
 
-    // Every entry, ordered by identity; calls `take` for each, until it returns false.
+    // Every entry; calls `take` for each, until it returns false.
     template <typename Take>
     void ReadAll(const Take& take);
 
-    // Writes `entries` (replacing older entries of the same files) in one transaction.
+    // Writes `entries` (replacing older entries of the same files) in one transaction, in the
+    // order of their keys.
     void Write(const std::vector<StoredEntry>& entries);
 
     // Drops the entries not seen since day `oldest`, at most once per day `today`.
@@ -82,6 +83,7 @@ class DigestStore {
     sqlite3_stmt* m_read = nullptr;
     sqlite3_stmt* m_write = nullptr;
     Problem m_problem;
+    bool m_made = false;  // the tables were made by this store
 };
 
 template <typename Take>
@@ -90,6 +92,10 @@ void DigestStore::ReadAll(const Take& take) {
     while (ReadStep(entry) && take(entry)) {
     }
 }
+
+// The key of a file's row. Different identities may share one (then the later entry replaces
+// the earlier); rows written in the order of their keys fill the table's pages one after the other.
+std::int64_t KeyOf(const platform::FileIdentity& identity);
 
 // Removes the cache database at `path` with its journal files. A file that is not a Dopplet
 // cache is left alone. Returns the fault, none when the cache is gone (or was never there).

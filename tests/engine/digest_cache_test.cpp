@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -76,6 +77,29 @@ void Sql(const std::string& database, const std::string& sql) {
         << (error != nullptr ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+// Changes every entry of the database as `change` says: what a file system would do to the files
+// (give an inode to another file, mount with other device numbers) done to the entries instead.
+void ChangeEntries(const std::string& database,
+                   const std::function<void(cache::StoredEntry&)>& change) {
+    std::vector<cache::StoredEntry> entries;
+    {
+        cache::DigestStore store(database, 1000);
+        store.ReadAll([&](const cache::StoredEntry& entry) {
+            entries.push_back(entry);
+            return true;
+        });
+        ASSERT_FALSE(store.LastProblem()) << store.LastProblem().Detail;
+    }
+    ASSERT_FALSE(entries.empty());
+    Sql(database, "DELETE FROM files");
+    for (cache::StoredEntry& entry : entries) {
+        change(entry);
+    }
+    cache::DigestStore store(database, 1000);
+    store.Write(entries);
+    ASSERT_FALSE(store.LastProblem()) << store.LastProblem().Detail;
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -152,8 +176,12 @@ TEST(DigestCache, TableOfChangesBetweenTwoSearches) {
              tree.File("c", other);
              // Whether the system hands out the same inode again is its choice: the entry of the
              // old file is made to carry the new one's.
-             Sql(database, "UPDATE files SET ino = " + std::to_string(InodeOf(tree.Path("c"))) +
-                               " WHERE ino = " + std::to_string(old));
+             const ino_t reused = InodeOf(tree.Path("c"));
+             ChangeEntries(database, [&](cache::StoredEntry& entry) {
+                 if (entry.Identity.Inode == old) {
+                     entry.Identity.Inode = reused;
+                 }
+             });
          },
          {},
          false},
@@ -177,7 +205,7 @@ TEST(DigestCache, TableOfChangesBetweenTwoSearches) {
          "link"},
         {"remounted with other device numbers",
          [](TempTree&, const std::string& database) {
-             Sql(database, "UPDATE files SET dev = dev + 1");
+             ChangeEntries(database, [](cache::StoredEntry& entry) { ++entry.Identity.Device; });
          },
          {{"a", "b"}},
          false},
@@ -359,6 +387,34 @@ TEST(DigestCache, FaultsOfTheDatabaseLeaveTheSearchCorrect) {
         EXPECT_EQ(outcome.Found.begin()->size(), 4u);
         EXPECT_EQ(outcome.Problem.Kind, cache::Fault::ReadOnly);
     }
+}
+
+// A cache written by an earlier version of the program, whose rows are laid out otherwise, is made
+// afresh by the next search and used by the one after it.
+TEST(DigestCache, ACacheOfAnOlderLayoutIsMadeAfresh) {
+    TempTree tree;
+    TempTree cacheFolder;
+    const std::string database = cacheFolder.Path("digests.sqlite");
+    const std::string same = Contents(30000, 10);
+    tree.File("a", same);
+    tree.File("b", same);
+    Sql(database,
+        "PRAGMA application_id = 1148218484; PRAGMA user_version = 1;"
+        "CREATE TABLE files(dev INTEGER NOT NULL, ino INTEGER NOT NULL, ino_high INTEGER NOT NULL,"
+        " stamp BLOB NOT NULL, head INTEGER NOT NULL, tail INTEGER, digest BLOB,"
+        " seen INTEGER NOT NULL, PRIMARY KEY(dev, ino, ino_high)) WITHOUT ROWID;"
+        "CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID;"
+        "INSERT INTO files VALUES(1, 2, 0, x'00', 3, NULL, NULL, 20000);");
+    const Groups expected = {{tree.Path("a"), tree.Path("b")}};
+    const Outcome first = Search(tree.Root(), database);
+    EXPECT_EQ(first.Found, expected);
+    EXPECT_FALSE(first.Problem) << first.Problem.Detail;
+    EXPECT_GT(first.BytesRead, 0);
+    const Outcome second = Search(tree.Root(), database);
+    EXPECT_EQ(second.Found, expected);
+    EXPECT_EQ(second.ByDigest, expected);
+    EXPECT_EQ(second.BytesRead, 0);
+    EXPECT_FALSE(second.Problem) << second.Problem.Detail;
 }
 
 TEST(DigestCache, TwoSearchesAtOnceBothFindTheirGroups) {
