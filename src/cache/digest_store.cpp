@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace cache {
@@ -16,6 +18,8 @@ namespace {
 // Marks the database as a Dopplet cache ("Dplt"), and the layout of its tables.
 constexpr int kApplicationId = 0x44706C74;
 constexpr int kLayout = 2;
+// How long a step that SQLite does not wait for waits before it is tried again.
+constexpr int kRetryMs = 10;
 
 // One row per file: a key made of its identity, the day it was last met, and its entry packed
 // into one blob (see PackedEntry). Three columns to bind and two to read instead of eight, and an
@@ -188,8 +192,17 @@ DigestStore::DigestStore(const std::string& path, int busyWaitMs) {
         Execute("PRAGMA page_size=16384");
     }
     // WAL first: it is what lets searches read while another writes. A database that cannot be
-    // written keeps its mode and is still read.
-    Execute("PRAGMA journal_mode=WAL");
+    // written keeps its mode and is still read. The switch needs the file to itself for a moment
+    // and does not wait for another search that opens it meanwhile: it is tried again for as long
+    // as a lock would be waited for.
+    for (int waited = 0;; waited += kRetryMs) {
+        const int code = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if ((code & 0xFF) != SQLITE_BUSY || waited >= busyWaitMs) {
+            Check(code, "write");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+    }
     if (m_problem.Kind == Fault::ReadOnly) {
         m_problem = {};
     } else if (m_problem) {
