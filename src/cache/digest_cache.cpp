@@ -32,9 +32,6 @@ namespace {
 constexpr std::int64_t kEdgeBytes = 4096;
 constexpr std::size_t kReadChunk = 256 * 1024;
 constexpr std::size_t kWriteBatch = 8192;
-// The members of a group of recorded digests that are told apart from each other by looking at
-// each; more by a set of their identities.
-constexpr std::size_t kMembersWithoutSet = 16;
 
 struct Layout {
     std::int64_t HeadEnd;    // the first range: [0, HeadEnd)
@@ -86,6 +83,36 @@ std::uint64_t HashOf(const PackedStamp& packed) {
 
 struct StateFree {
     void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+};
+
+// The members of a group, each file once: a hard link of a member is that member. A few are told
+// apart by looking at each, more by a set of their identities.
+class DistinctFiles {
+  public:
+    DistinctFiles(const search::FileTable& table, std::size_t candidates)
+        : m_table(table), m_bySet(candidates > kWithoutSet) {
+        m_slots.reserve(candidates);
+    }
+
+    void Add(int slot) {
+        const platform::FileIdentity& identity = m_table[slot].Identity;
+        const bool isNew = m_bySet ? m_identities.insert(identity).second
+                                   : std::none_of(m_slots.begin(), m_slots.end(), [&](int member) {
+                                         return m_table[member].Identity == identity;
+                                     });
+        if (isNew) {
+            m_slots.push_back(slot);
+        }
+    }
+    const std::vector<int>& Slots() const& { return m_slots; }
+    std::vector<int> Slots() && { return std::move(m_slots); }
+
+  private:
+    static constexpr std::size_t kWithoutSet = 16;
+    const search::FileTable& m_table;
+    const bool m_bySet;
+    std::vector<int> m_slots;
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> m_identities;
 };
 
 }  // namespace
@@ -647,28 +674,15 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
         // content pass read to its end but left out of its groups may have changed meanwhile
         // (it names such a file as skipped): it must still be as the walk found it. The files
         // known from before are as the walk found them (their entries matched).
-        std::vector<int> group;
-        group.reserve(slots.size());
-        std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
-        const auto isNewFile = [&](int slot) {
-            const platform::FileIdentity& identity = (*m_table)[slot].Identity;
-            if (slots.size() > kMembersWithoutSet) {
-                return identities.insert(identity).second;
-            }
-            return std::none_of(group.begin(), group.end(), [&](int member) {
-                return (*m_table)[member].Identity == identity;
-            });
-        };
+        DistinctFiles group(*m_table, slots.size());
         for (int slot : slots) {
             const FileFacts& fact = factsOf(slot);
-            const bool asFound =
-                fact.Known || fact.ByteGroup >= 0 || fact.Checked || UnchangedSinceWalk(slot);
-            if (asFound && isNewFile(slot)) {
-                group.push_back(slot);
+            if (fact.Known || fact.ByteGroup >= 0 || fact.Checked || UnchangedSinceWalk(slot)) {
+                group.Add(slot);
             }
         }
-        if (group.size() >= 2) {
-            groups.push_back(std::move(group));
+        if (group.Slots().size() >= 2) {
+            groups.push_back(std::move(group).Slots());
             byDigest.push_back(true);
         }
     }
@@ -693,13 +707,10 @@ search::RunGroups DigestCache::Complete(std::size_t index, search::RunGroups rea
 
 search::RunGroups DigestCache::CompleteKnown(const search::SizeRun& run,
                                              std::vector<bool>& byDigest) {
-    const auto knownOf = [this](int slot) -> const Known& {
-        return m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
-    };
     std::vector<std::pair<WholeDigest, int>> byWhole;
     byWhole.reserve(static_cast<std::size_t>(run.End - run.Begin));
     for (int slot = run.Begin; slot < run.End; ++slot) {
-        byWhole.emplace_back(knownOf(slot).Digest, slot);
+        byWhole.emplace_back(KnownOf(slot).Digest, slot);
     }
     std::sort(byWhole.begin(), byWhole.end(), [](const auto& a, const auto& b) {
         return std::tie(a.first.Low, a.first.High, a.second) <
@@ -712,24 +723,12 @@ search::RunGroups DigestCache::CompleteKnown(const search::SizeRun& run,
             ++end;
         }
         if (end - begin >= 2) {
-            // A file is a member once (a hard link of a member is that member).
-            std::vector<int> group;
-            group.reserve(end - begin);
-            std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> identities;
+            DistinctFiles group(*m_table, end - begin);
             for (std::size_t k = begin; k < end; ++k) {
-                const int slot = byWhole[k].second;
-                const platform::FileIdentity& identity = (*m_table)[slot].Identity;
-                const bool isNew = end - begin > kMembersWithoutSet
-                                       ? identities.insert(identity).second
-                                       : std::none_of(group.begin(), group.end(), [&](int member) {
-                                             return (*m_table)[member].Identity == identity;
-                                         });
-                if (isNew) {
-                    group.push_back(slot);
-                }
+                group.Add(byWhole[k].second);
             }
-            if (group.size() >= 2) {
-                groups.push_back(std::move(group));
+            if (group.Slots().size() >= 2) {
+                groups.push_back(std::move(group).Slots());
             }
         }
         begin = end;
@@ -741,20 +740,28 @@ search::RunGroups DigestCache::CompleteKnown(const search::SizeRun& run,
     byDigest.assign(groups.size(), true);
     std::vector<StoredEntry> entries;
     for (int slot = run.Begin; slot < run.End; ++slot) {
-        const Known& known = knownOf(slot);
-        if (m_today - known.Seen >= kRefreshDays) {
-            entries.push_back({known.Identity,
-                               StampOf(slot),
-                               known.Head,
-                               known.HasTail,
-                               known.Tail,
-                               known.Whole,
-                               {known.Digest.Low, known.Digest.High},
-                               m_today});
-        }
+        KeepMet(slot, entries);
     }
     Queue(std::move(entries));
     return groups;
+}
+
+const DigestCache::Known& DigestCache::KnownOf(int slot) const {
+    return m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
+}
+
+void DigestCache::KeepMet(int slot, std::vector<StoredEntry>& entries) const {
+    const Known& known = KnownOf(slot);
+    if (m_today - known.Seen >= kRefreshDays) {
+        entries.push_back({known.Identity,
+                           StampOf(slot),
+                           known.Head,
+                           known.HasTail,
+                           known.Tail,
+                           known.Whole,
+                           {known.Digest.Low, known.Digest.High},
+                           m_today});
+    }
 }
 
 void DigestCache::KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts) {
@@ -764,18 +771,7 @@ void DigestCache::KeepLearned(const search::SizeRun& run, const std::vector<File
     for (int slot = run.Begin; slot < run.End; ++slot) {
         const FileFacts& fact = facts[static_cast<std::size_t>(slot - run.Begin)];
         if (fact.Known) {
-            const Known& known =
-                m_known[static_cast<std::size_t>(m_match[static_cast<std::size_t>(slot)])];
-            if (m_today - known.Seen >= kRefreshDays) {
-                entries.push_back({known.Identity,
-                                   StampOf(slot),
-                                   known.Head,
-                                   known.HasTail,
-                                   known.Tail,
-                                   known.Whole,
-                                   {known.Digest.Low, known.Digest.High},
-                                   m_today});
-            }
+            KeepMet(slot, entries);
         } else if (fact.Read && fact.HasHead && Settled(slot)) {
             entries.push_back({(*m_table)[slot].Identity,
                                StampOf(slot),

@@ -95,6 +95,10 @@ class DigestCache final : public search::ContentMemory {
     search::RunGroups CompleteKnown(const search::SizeRun& run, std::vector<bool>& byDigest);
     // Queues what the run's files showed, and the new day of known files met again.
     void KeepLearned(const search::SizeRun& run, const std::vector<FileFacts>& facts);
+    // The entry of a known file whose entry matched, valid while its match is.
+    const Known& KnownOf(int slot) const;
+    // Adds the entry of a known file met again when its day is old enough to be written again.
+    void KeepMet(int slot, std::vector<StoredEntry>& entries) const;
     void Queue(std::vector<StoredEntry> entries);
     void NoteProblem(const Problem& problem);
     const Known* Lookup(const platform::FileIdentity& identity) const;
