@@ -179,7 +179,9 @@ class Probe:
                 raise RuntimeError("the tab bar at %s did not change: see TAB_REGION in window_ops.py "
                                    "and /tmp/dopplet-bench/tabs.png" % self.region)
 
-    def start(self):
+    def start(self, resume=False):
+        if not resume:
+            self.delays = []
         self.out = tempfile.TemporaryFile("w+")
         self.process = subprocess.Popen(
             [self.binary, "loop"] + [str(v) for v in self.region + list(self.points[0]) +
@@ -187,13 +189,18 @@ class Probe:
             env=self.display.env, stdout=self.out)
 
     def stop(self):
-        """The delays measured (ms), the unanswered click's so far included."""
+        """The delays measured (ms) since start, the unanswered click's so far included."""
+        self.pause()
+        return self.delays
+
+    def pause(self):
+        """Stops clicking until start(resume=True): another window may then be activated, which
+        a click on the main window would take back."""
         self.process.send_signal(signal.SIGTERM)
         self.process.wait()
         self.out.seek(0)
-        delays = [float(line.split()[-1]) for line in self.out.read().split("\n") if line]
+        self.delays += [float(line.split()[-1]) for line in self.out.read().split("\n") if line]
         self.out.close()
-        return delays
 
 
 class Window:
@@ -273,13 +280,13 @@ class Window:
         cpu, window_cpu = cpu_seconds(self.pid), cpu_seconds(self.pid, self.pid)
         # The operation's thread is watched from before the start: a short one may be over
         # before the commands that start it have returned.
-        watch = {"worker": None, "ended": None, "run": True}
+        watch = {"worker": None, "ended": None, "run": True, "before": before}
 
         def watch_threads():
             while watch["run"]:
                 now = tasks(self.pid)
-                if watch["worker"] is None and now - before:
-                    watch["worker"] = min(now - before)
+                if watch["worker"] is None and now - watch["before"]:
+                    watch["worker"] = min(now - watch["before"])
                 if watch["worker"] is not None and watch["worker"] not in now:
                     watch["ended"] = time.monotonic()
                     return
@@ -287,6 +294,8 @@ class Window:
 
         watcher = threading.Thread(target=watch_threads)
         watcher.start()
+        # A start that opens a dialog first forgets the threads that the dialog made.
+        self.forget_threads = lambda: watch.update(before=tasks(self.pid), worker=None)
         # The commands' keys reach the buttons of the results page only while it is shown.
         self.probe.run("click", *self.probe.points[0])
         time.sleep(0.3)
@@ -324,12 +333,14 @@ class Window:
     def press_stop(self):
         """Esc in the report window; the time until its 中止 button is gone."""
         x, y, w, h = geometry(self.display, self.report)
+        self.probe.pause()
         xdotool(self.display, "windowactivate", "--sync", self.report)
         at, wall = time.monotonic(), time.time()
         answered = subprocess.run(
             [self.probe_binary] + [str(v) for v in
                                    ("key", "Escape", x + w - 90, y + h - 22, 80, 16, 10000)],
             env=self.display.env, capture_output=True, text=True).stdout.strip()
+        self.probe.start(resume=True)
         return {"esc_at": at, "esc_wall": wall,
                 "stop_to_button_gone_ms": None if answered == "timeout" else float(answered)}
 
@@ -425,6 +436,7 @@ def measure(program, tree, groups, work, display, probe, stop_fraction=0.5):
         time.sleep(1)  # the file dialog
         xdotool(display, "type", "--delay", "2", export)
         # The export may be over before xdotool returns.
+        window.forget_threads()
         at = time.monotonic()
         xdotool(display, "key", "Return")
         return at

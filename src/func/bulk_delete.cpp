@@ -63,11 +63,11 @@ bool SurvivorsAreAsFound(const std::vector<const search::ResultMember*>& survivo
 
 // A member may go only while a file that stays holds its very bytes: a name match says nothing
 // of the contents, and a kept file may have been rewritten without a trace in its stamp.
-bool HasCopyThatStays(const std::string& path,
+bool HasCopyThatStays(const platform::FileReader& copy,
                       const std::vector<const search::ResultMember*>& survivors,
                       const BulkDeleteCalls& calls) {
     return std::any_of(survivors.begin(), survivors.end(), [&](const search::ResultMember* kept) {
-        return calls.HaveSameBytes(path, kept->FullPath());
+        return calls.HaveSameBytes(copy, kept->FullPath());
     });
 }
 
@@ -80,10 +80,17 @@ std::error_code WhyNotGo(const search::ResultMember& member, bool survivorsSafe,
     if (!survivorsSafe) {
         return survivors.empty() ? LinkRefusal::NoKeptCopy : LinkRefusal::KeptChanged;
     }
-    if (!IsFileAsFound(member, calls.ReadFileStamp(path))) {
+    // One open serves the look at the file and the compare of its bytes: they are of one file.
+    const platform::FileReader copy(path);
+    if (!copy.IsOpen()) {
+        // Either it is not the file the search found, or it cannot be read.
+        return IsFileAsFound(member, calls.ReadFileStamp(path)) ? LinkRefusal::BytesDiffer
+                                                                : LinkRefusal::MemberChanged;
+    }
+    if (!IsFileAsFound(member, copy.Stamp())) {
         return LinkRefusal::MemberChanged;
     }
-    if (!HasCopyThatStays(path, survivors, calls)) {
+    if (!HasCopyThatStays(copy, survivors, calls)) {
         return LinkRefusal::BytesDiffer;
     }
     return {};

@@ -40,7 +40,7 @@ struct LinkCalls {
         platform::ReadFileStamp;
     // True when both files can be read to their end and hold the same bytes.
     std::function<bool(const std::string& a, const std::string& b)> HaveSameBytes =
-        platform::HaveSameBytes;
+        [](const std::string& a, const std::string& b) { return platform::HaveSameBytes(a, b); };
     std::function<std::error_code(const std::string& kept, const std::string& member,
                                   platform::LinkKind kind)>
         CheckLinkable = platform::CheckLinkable;

@@ -123,7 +123,8 @@ std::error_code PutBackFile(const DeletedMember& deleted, const FileActions& act
                         : actions.RestoreFromTrash(deleted.Trashed);
 }
 
-bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
+bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted,
+                   const std::optional<platform::FileStamp>& now) {
     if (deleted.Link) {
         FollowUnlinked(table, deleted);
     }
@@ -138,7 +139,7 @@ bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted) {
     group.Members[slot] = deleted.Member;
     // The delete found the file as the search did, and the restore found it as the delete left it.
     search::ResultMember& member = group.Members[slot];
-    FollowOwnMove(member, platform::ReadFileStamp(member.FullPath()), true);
+    FollowOwnMove(member, now, true);
     ++group.MemberCount;
     return true;
 }
@@ -148,7 +149,7 @@ std::error_code RestoreMember(search::ResultTable& table, const DeletedMember& d
     if (const std::error_code error = PutBackFile(deleted, actions)) {
         return error;
     }
-    if (PutBackMember(table, deleted)) {
+    if (PutBackMember(table, deleted, platform::ReadFileStamp(deleted.Member.FullPath()))) {
         rows.ShowRestoredMember(deleted.Group, deleted.Slot,
                                 table.Group(deleted.Group).MemberCount);
     }

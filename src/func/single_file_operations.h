@@ -75,8 +75,10 @@ std::error_code DeleteMember(search::ResultTable& table, int group, int slot,
 std::error_code PutBackFile(const DeletedMember& deleted, const FileActions& actions);
 
 // Once PutBackFile has put the file back: when the table still holds its search and the member's
-// slot is free, the member returns to it and its group counts one more. True when it did.
-bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted);
+// slot is free, the member returns to it and its group counts one more. `now` is the file's stamp
+// read right after it came back. True when it did.
+bool PutBackMember(search::ResultTable& table, const DeletedMember& deleted,
+                   const std::optional<platform::FileStamp>& now);
 
 // Replaces the member's file with a link of `kind` to the file of the member at `keptSlot` of the
 // same group, after the checks of func::LinkMember, and then forgets it as a delete would;

@@ -680,7 +680,13 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
     if (!anyInTrash || !MayStartOperation()) {
         return;
     }
-    using Restored = std::pair<int, std::error_code>;
+    // A row, what its restore answered, and the restored file's stamp, read on the worker's
+    // thread as well.
+    struct Restored {
+        int Row = -1;
+        std::error_code Error;
+        std::optional<platform::FileStamp> Stamp;
+    };
     auto results = std::make_shared<Handover<Restored>>();
     // The worker finds each row's entry (what its file went through: a delete, or a replacement
     // with a link) itself, without a copy: a restore of many rows would hold the window
@@ -706,7 +712,9 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
             }
             progress->SetCurrentPath(member->Trashed.OriginalPath);
             const std::error_code error = func::PutBackFile(*member, actions);
-            results->Push({row, error});
+            results->Push(
+                {row, error,
+                 error ? std::nullopt : platform::ReadFileStamp(member->Member.FullPath())});
             progress->FilesDone.fetch_add(1, std::memory_order_relaxed);
             progress->FilesGone.fetch_add(error ? 0 : 1, std::memory_order_relaxed);
         }
@@ -721,26 +729,31 @@ void FileOperationsController::RestoreReportRows(const std::vector<int>& chosen)
             return;
         }
         std::vector<int> groups;
-        for (const auto& [row, error] : restored) {
-            if (!error) {
+        std::vector<std::pair<int, std::error_code>> answers;
+        answers.reserve(restored.size());
+        for (const Restored& result : restored) {
+            answers.emplace_back(result.Row, result.Error);
+            if (!result.Error) {
                 const int group = PutBackBulkDeleted(
-                    m_window.ReportWindow->Rows()[static_cast<std::size_t>(row)].Trashed);
+                    m_window.ReportWindow->Rows()[static_cast<std::size_t>(result.Row)].Trashed,
+                    result.Stamp);
                 if (group >= 0) {
                     groups.push_back(group);
                 }
             }
         }
         ShowRestoredGroups(groups);
-        m_window.ReportWindow->ShowRestoreResults(restored);
+        m_window.ReportWindow->ShowRestoreResults(answers);
     });
 }
 
-int FileOperationsController::PutBackBulkDeleted(const platform::TrashedFile& trashed) {
+int FileOperationsController::PutBackBulkDeleted(const platform::TrashedFile& trashed,
+                                                 const std::optional<platform::FileStamp>& now) {
     const auto found = m_bulkDeleted.find(trashed.TrashedPath);
     if (found == m_bulkDeleted.end() || !(found->second.Trashed == trashed)) {
         return -1;
     }
-    const int group = func::PutBackMember(m_table, found->second) ? found->second.Group : -1;
+    const int group = func::PutBackMember(m_table, found->second, now) ? found->second.Group : -1;
     m_bulkDeleted.erase(found);
     return group;
 }

@@ -173,7 +173,8 @@ class FileOperationsController : public QObject {
     void ApplyWalkedGroups(std::vector<func::WalkedGroup> walked);
     // After a restore from the report window: the member of a bulk-deleted file back in its
     // slot. Returns its group, or -1 when it did not go back (another search since, say).
-    int PutBackBulkDeleted(const platform::TrashedFile& trashed);
+    int PutBackBulkDeleted(const platform::TrashedFile& trashed,
+                           const std::optional<platform::FileStamp>& now);
     // The rows of the groups that members came back to.
     void ShowRestoredGroups(std::vector<int> groups);
 

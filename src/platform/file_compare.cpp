@@ -4,17 +4,21 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_reader.h"
-
 namespace platform {
 
 bool HaveSameBytes(const std::string& a, const std::string& b) {
-    const FileReader first(a);
-    const FileReader second(b);
+    return HaveSameBytes(FileReader(a), b);
+}
+
+bool HaveSameBytes(const FileReader& a, const std::string& b) {
+    return HaveSameBytes(a, FileReader(b));
+}
+
+bool HaveSameBytes(const FileReader& first, const FileReader& second) {
     if (!first.IsOpen() || !second.IsOpen() || first.Size() != second.Size()) {
         return false;
     }
-    // A small file fits whole with a byte to spare, so that the next read finds the end: the
+    // A small file fits whole with a byte to spare, so that one read finds its end too: the
     // buffers are only as large as that, and never cleared (a bulk delete compares many small
     // files, each with buffers of its own).
     constexpr std::int64_t kChunk = 256 * 1024;
@@ -24,17 +28,16 @@ bool HaveSameBytes(const std::string& a, const std::string& b) {
     unsigned char* const right = left + chunk;
     for (std::int64_t offset = 0;;) {
         const std::int64_t got = first.ReadAt(offset, left, chunk);
-        if (got < 0 || second.ReadAt(offset, right, chunk) != got) {
-            return false;
-        }
-        if (got == 0) {
-            // Both ended together; a file that ended before its size as opened was cut short.
-            return offset == first.Size();
-        }
-        if (std::memcmp(left, right, static_cast<std::size_t>(got)) != 0) {
+        if (got < 0 || second.ReadAt(offset, right, chunk) != got ||
+            std::memcmp(left, right, static_cast<std::size_t>(got)) != 0) {
             return false;
         }
         offset += got;
+        if (got < static_cast<std::int64_t>(chunk)) {
+            // A short read is the end of both; a file that ended before its size as opened was
+            // cut short.
+            return offset == first.Size();
+        }
     }
 }
 

@@ -2,10 +2,17 @@
 
 #include <string>
 
+#include "platform/file_reader.h"
+
 namespace platform {
 
 // True when both regular files can be read to their end and hold the same bytes. A file that
 // cannot be opened or read, or that ends early, makes the answer false.
 bool HaveSameBytes(const std::string& a, const std::string& b);
+
+// The same for a file that is open already, so that what its handle says of it (its stamp) and
+// the bytes compared are of one file.
+bool HaveSameBytes(const FileReader& a, const std::string& b);
+bool HaveSameBytes(const FileReader& a, const FileReader& b);
 
 }  // namespace platform

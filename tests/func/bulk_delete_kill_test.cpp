@@ -118,9 +118,9 @@ class KilledRun {
             moment('S');
             return platform::ReadFileStamp(path);
         };
-        calls.HaveSameBytes = [&](const std::string& a, const std::string& b) {
+        calls.HaveSameBytes = [&](const platform::FileReader& copy, const std::string& kept) {
             moment('B');
-            return platform::HaveSameBytes(a, b);
+            return platform::HaveSameBytes(copy, kept);
         };
         // As in the window: the walk runs on a thread of its own and hands its groups over.
         std::mutex handedMutex;

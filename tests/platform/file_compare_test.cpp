@@ -15,12 +15,15 @@ using platform_testing::WriteFile;
 
 TEST(HaveSameBytes, TrueOnlyForTwoReadableFilesWithEqualBytes) {
     TempFolder folder;
-    const std::string big(600 * 1024, 'x');  // more than one read
+    const std::string big(600 * 1024, 'x');    // more than one read
+    const std::string whole(512 * 1024, 'x');  // reads that end right at the end of the file
     std::string bigLastDiffers = big;
     bigLastDiffers.back() = 'y';
     WriteFile(folder.Path("big"), big);
     WriteFile(folder.Path("big copy"), big);
     WriteFile(folder.Path("big last byte"), bigLastDiffers);
+    WriteFile(folder.Path("whole"), whole);
+    WriteFile(folder.Path("whole copy"), whole);
     WriteFile(folder.Path("short"), "abc");
     WriteFile(folder.Path("short copy"), "abc");
     WriteFile(folder.Path("longer"), "abcd");
@@ -35,6 +38,7 @@ TEST(HaveSameBytes, TrueOnlyForTwoReadableFilesWithEqualBytes) {
     };
     const Case cases[] = {
         {"big", "big copy", true},     {"big", "big last byte", false},
+        {"whole", "whole copy", true}, {"whole", "big", false},
         {"short", "short copy", true}, {"short", "longer", false},
         {"longer", "short", false},    {"empty", "empty copy", true},
         {"short", "missing", false},   {"missing", "missing", false},

@@ -7,6 +7,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -95,6 +96,51 @@ TEST_F(TrashTest, MovesFileIntoPrivateHomeTrashWithExactInfo) {
          {m_temp.Path("data"), HomeTrash(), HomeTrash() + "/files", HomeTrash() + "/info"}) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(ModeOf(folder), 0700U);
+    }
+}
+
+// A bulk delete looks at the home trash's folders for its first file only: when the user takes the
+// trash away meanwhile, the next move makes it again, and a trash that can no longer be used keeps
+// the file where it was.
+TEST_F(TrashTest, ATrashChangedBetweenTwoMovesIsLookedAtAgain) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool trashed;
+    };
+    const Case cases[] = {
+        {"trash removed", [&] { fs::remove_all(HomeTrash()); }, true},
+        {"info removed", [&] { fs::remove_all(HomeTrash() + "/info"); }, true},
+        {"files removed", [&] { fs::remove_all(HomeTrash() + "/files"); }, true},
+        {"files now a file",
+         [&] {
+             fs::remove_all(HomeTrash() + "/files");
+             WriteFile(HomeTrash() + "/files", "");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(HomeTrash());
+        const std::string first = m_temp.Path("docs/first.txt");
+        const std::string second = m_temp.Path("docs/second.txt");
+        WriteFile(first, "one");
+        WriteFile(second, "two");
+        ASSERT_FALSE(MoveToTrash(first, Context()).Error);
+        c.change();
+
+        const TrashResult result = MoveToTrash(second, Context());
+
+        EXPECT_EQ(!result.Error, c.trashed) << result.Error.message();
+        if (c.trashed) {
+            EXPECT_EQ(ReadFile(TrashedFile("second.txt")), "two");
+            EXPECT_EQ(ReadFile(TrashInfo("second.txt")), InfoText(second));
+            EXPECT_EQ(ModeOf(HomeTrash() + "/files"), 0700U);
+        } else {
+            EXPECT_EQ(ReadFile(second), "two");
+            EXPECT_FALSE(Exists(TrashInfo("second.txt")));
+        }
     }
 }
 

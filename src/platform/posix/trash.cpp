@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -195,7 +196,8 @@ std::error_code make_error_code(TrashErrc errc) {
 TrashContext TrashContextFromEnvironment() {
     TrashContext context;
     context.HomeTrash = HomeTrashFromEnvironment();
-    context.Uid = getuid();
+    static const uid_t uid = getuid();
+    context.Uid = uid;
     context.FindTopDir = [](const std::string& folder, dev_t device) {
         return FindTopDir(folder, device);
     };
@@ -268,7 +270,35 @@ std::error_code LinkNoReplace(const std::string& from, const std::string& to,
     return calls.Link(from.c_str(), to.c_str()) == 0 ? std::error_code() : LastError();
 }
 
-TrashResult PutInTrash(const std::string& path, const TrashContext& context, Entry entry) {
+// The home trash that a move last found usable, with its file system: a bulk delete moves many
+// files there one by one, and looks at the trash's folders only for the first. A move that then
+// fails looks again (the user may have removed the trash meanwhile).
+class UsableHomeTrash {
+  public:
+    bool Holds(const std::string& homeTrash, dev_t device) {
+        const std::lock_guard lock(m_mutex);
+        return m_device && *m_device == device && m_path == homeTrash;
+    }
+    void Remember(const std::string& homeTrash, dev_t device) {
+        const std::lock_guard lock(m_mutex);
+        m_path = homeTrash;
+        m_device = device;
+    }
+    void Forget() {
+        const std::lock_guard lock(m_mutex);
+        m_device.reset();
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::string m_path;
+    std::optional<dev_t> m_device;
+};
+
+UsableHomeTrash g_usableHomeTrash;
+
+TrashResult PutInTrash(const std::string& path, const TrashContext& context, Entry entry,
+                       bool& trustedHomeTrash) {
     TrashResult result;
     const PathParts parts = SplitPath(path);
     if (path.empty() || parts.Name.empty() || parts.Name == "." || parts.Name == "..") {
@@ -294,21 +324,32 @@ TrashResult PutInTrash(const std::string& path, const TrashContext& context, Ent
         return result;
     }
 
-    dev_t homeDevice = 0;
-    if (context.HomeTrashDevice) {
-        homeDevice = *context.HomeTrashDevice;
-    } else if (const std::error_code error =
-                   DeviceOfNearestExisting(context.HomeTrash, homeDevice)) {
-        result.Error = error;
-        return result;
-    }
-    const std::string topDir =
-        st.st_dev == homeDevice ? std::string() : context.FindTopDir(realFolder.get(), st.st_dev);
-    const TrashFolderChoice choice =
-        ChooseTrashFolder(st.st_dev, homeDevice, context.HomeTrash, topDir, context.Uid);
-    if (choice.Error) {
-        result.Error = choice.Error;
-        return result;
+    // A test's pretended home trash device is taken at its word, every time.
+    trustedHomeTrash =
+        !context.HomeTrashDevice && g_usableHomeTrash.Holds(context.HomeTrash, st.st_dev);
+    TrashFolderChoice choice;
+    if (trustedHomeTrash) {
+        choice.Folder = context.HomeTrash;
+    } else {
+        dev_t homeDevice = 0;
+        if (context.HomeTrashDevice) {
+            homeDevice = *context.HomeTrashDevice;
+        } else if (const std::error_code error =
+                       DeviceOfNearestExisting(context.HomeTrash, homeDevice)) {
+            result.Error = error;
+            return result;
+        }
+        const std::string topDir = st.st_dev == homeDevice
+                                       ? std::string()
+                                       : context.FindTopDir(realFolder.get(), st.st_dev);
+        choice = ChooseTrashFolder(st.st_dev, homeDevice, context.HomeTrash, topDir, context.Uid);
+        if (choice.Error) {
+            result.Error = choice.Error;
+            return result;
+        }
+        if (!context.HomeTrashDevice && choice.Folder == context.HomeTrash) {
+            g_usableHomeTrash.Remember(context.HomeTrash, st.st_dev);
+        }
     }
 
     const std::string text =
@@ -347,6 +388,16 @@ TrashResult PutInTrash(const std::string& path, const TrashContext& context, Ent
         // A file of that name lies in files/ without its .trashinfo: try the next name.
     }
     result.Error = TrashErrc::NoFreeName;
+    return result;
+}
+
+TrashResult PutInTrash(const std::string& path, const TrashContext& context, Entry entry) {
+    bool trustedHomeTrash = false;
+    TrashResult result = PutInTrash(path, context, entry, trustedHomeTrash);
+    if (result.Error && trustedHomeTrash) {
+        g_usableHomeTrash.Forget();
+        result = PutInTrash(path, context, entry, trustedHomeTrash);
+    }
     return result;
 }
 
