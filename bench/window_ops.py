@@ -340,6 +340,9 @@ class Window:
             [self.probe_binary] + [str(v) for v in
                                    ("key", "Escape", x + w - 90, y + h - 22, 80, 16, 10000)],
             env=self.display.env, capture_output=True, text=True).stdout.strip()
+        # The probe's loop begins with the second tab: the first is shown again before it goes on.
+        self.probe.run("click", *self.probe.points[0])
+        time.sleep(0.3)
         self.probe.start(resume=True)
         return {"esc_at": at, "esc_wall": wall,
                 "stop_to_button_gone_ms": None if answered == "timeout" else float(answered)}

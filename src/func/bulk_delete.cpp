@@ -1,6 +1,10 @@
 #include "func/bulk_delete.h"
 
 #include <algorithm>
+#include <future>
+#include <span>
+#include <thread>
+#include <utility>
 
 namespace func {
 
@@ -315,13 +319,29 @@ bool RunBulkDelete(const std::vector<int>& groups, const search::ResultTable& ta
     return !stop.load(std::memory_order_relaxed);
 }
 
-BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::ResultTable& table,
-                                 const std::vector<std::string>& noDelList,
-                                 const platform::CodePage& codePage, KeepRule keepRule,
-                                 const BulkDeleteCalls& calls, BulkProgress& progress,
-                                 const std::atomic<bool>& stop) {
-    BulkDeletePlan plan;
-    progress.FilesTotal.store(PresentMembers(groups, table), std::memory_order_relaxed);
+namespace {
+
+// The groups that one thread of the preview checks at a time.
+constexpr std::size_t kPreviewRun = 256;
+
+// What the preview found of one present member.
+struct PlannedMember {
+    const search::ResultMember* Member = nullptr;
+    bool FirstOfGroup = false;
+    bool Kept = false;
+    std::error_code Why;  // why a surplus copy would not go
+};
+
+// The preview's choice and checks for the groups `groups`, in their order. They only look at files,
+// so that two threads can check two runs of groups at once. Ends before the next group once `stop`
+// is set.
+std::vector<PlannedMember> CheckGroups(std::span<const int> groups,
+                                       const search::ResultTable& table,
+                                       const std::vector<std::string>& noDelList,
+                                       const platform::CodePage& codePage, KeepRule keepRule,
+                                       const BulkDeleteCalls& calls,
+                                       const std::atomic<bool>& stop) {
+    std::vector<PlannedMember> planned;
     for (const int index : groups) {
         if (stop.load(std::memory_order_relaxed)) {
             break;
@@ -333,31 +353,78 @@ BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::R
         const std::vector<bool> kept = ChooseKeptMembers(members, keepRule, noDelList, codePage);
         const std::vector<const search::ResultMember*> survivors = Survivors(members, kept);
         const bool survivorsSafe = SurvivorsAreAsFound(survivors, calls);
+        bool first = true;
         for (std::size_t slot = 0; slot < members.size(); ++slot) {
-            const search::ResultMember& member = members[slot];
-            if (member.IsFree()) {
+            if (members[slot].IsFree()) {
                 continue;
             }
-            progress.SetCurrentPath(member.FullPath());
+            planned.push_back(
+                {&members[slot], std::exchange(first, false), kept[slot],
+                 kept[slot] ? std::error_code()
+                            : WhyNotPlanned(members[slot], survivorsSafe, survivors, calls)});
+        }
+    }
+    return planned;
+}
+
+}  // namespace
+
+BulkDeletePlan PreviewBulkDelete(const std::vector<int>& groups, const search::ResultTable& table,
+                                 const std::vector<std::string>& noDelList,
+                                 const platform::CodePage& codePage, KeepRule keepRule,
+                                 const BulkDeleteCalls& calls, BulkProgress& progress,
+                                 const std::atomic<bool>& stop) {
+    BulkDeletePlan plan;
+    progress.FilesTotal.store(PresentMembers(groups, table), std::memory_order_relaxed);
+    const ReportStatus planned = calls.Link ? ReportStatus::LinkPlanned : ReportStatus::Planned;
+    // The rows go out in the list's order, from this thread only.
+    const auto report = [&](const std::vector<PlannedMember>& checked) {
+        for (const PlannedMember& member : checked) {
+            if (member.FirstOfGroup && stop.load(std::memory_order_relaxed)) {
+                return false;
+            }
+            const std::string path = member.Member->FullPath();
+            if (member.FirstOfGroup) {
+                progress.SetCurrentPath(path);
+            }
             progress.FilesDone.fetch_add(1, std::memory_order_relaxed);
-            const std::error_code why =
-                kept[slot] ? std::error_code()
-                           : WhyNotPlanned(member, survivorsSafe, survivors, calls);
-            if (why == LinkRefusal::AlreadyLinked) {
+            if (member.Why == LinkRefusal::AlreadyLinked) {
                 continue;
             }
-            const bool goes = !kept[slot] && !why;
+            const bool goes = !member.Kept && !member.Why;
             if (goes) {
+                const std::int64_t size = member.Member->Stamp.Size;
                 ++plan.Files;
-                plan.Bytes += member.Stamp.Size;
+                plan.Bytes += size;
                 progress.FilesGone.fetch_add(1, std::memory_order_relaxed);
-                progress.BytesDone.fetch_add(member.Stamp.Size, std::memory_order_relaxed);
-            } else if (!kept[slot]) {
-                ReportRefusal(calls, member.FullPath(), why);
+                progress.BytesDone.fetch_add(size, std::memory_order_relaxed);
+            } else if (!member.Kept) {
+                ReportRefusal(calls, path, member.Why);
             }
-            const ReportStatus planned =
-                calls.Link ? ReportStatus::LinkPlanned : ReportStatus::Planned;
-            calls.AddReportRow(member.FullPath(), goes ? planned : ReportStatus::NotDeleted, {});
+            calls.AddReportRow(path, goes ? planned : ReportStatus::NotDeleted, {});
+        }
+        return true;
+    };
+    const auto check = [&](std::size_t first) {
+        const std::span<const int> all(groups);
+        return CheckGroups(all.subspan(first, std::min(kPreviewRun, groups.size() - first)), table,
+                           noDelList, codePage, keepRule, calls, stop);
+    };
+    // Most of the time goes into looking at files: a second thread checks every other run of
+    // groups.
+    const std::launch helper =
+        std::thread::hardware_concurrency() > 1 ? std::launch::async : std::launch::deferred;
+    for (std::size_t first = 0; first < groups.size(); first += 2 * kPreviewRun) {
+        std::future<std::vector<PlannedMember>> second;
+        if (first + kPreviewRun < groups.size()) {
+            try {
+                second = std::async(helper, check, first + kPreviewRun);
+            } catch (const std::system_error&) {  // no thread to be had: this one checks it
+                second = std::async(std::launch::deferred, check, first + kPreviewRun);
+            }
+        }
+        if (!report(check(first)) || (second.valid() && !report(second.get()))) {
+            break;
         }
     }
     progress.SetCurrentPath(std::string());

@@ -474,4 +474,62 @@ TEST_F(BulkDelete, PreviewListsWhatTheRunThenDeletesUnderEveryRule) {
     }
 }
 
+// The preview checks runs of groups on two threads: over many groups its rows still come in the
+// list's order, each member once, and a stop ends it between two groups.
+TEST_F(BulkDelete, PreviewOfManyGroupsReportsInListOrderAndStopsBetweenGroups) {
+    constexpr int kGroups = 600;  // more than two runs of groups that a thread checks at once
+    search::ResultTable table;
+    while (table.Capacity() < kGroups) {
+        ASSERT_TRUE(table.Grow());
+    }
+    std::vector<int> rows;
+    Rows expected;
+    for (int i = 0; i < kGroups; ++i) {
+        const std::string name = "g" + std::to_string(i);
+        const std::string second = i % 7 == 0 ? "the same CONTENTS" : "the same contents";
+        table.Group(i) = MakeGroup({name + "/a", name + "/b"}, {"the same contents", second});
+        if (i % 5 == 0) {
+            functest::WriteFile(m_folder / (name + "/b"), "changed since the search");
+        }
+        // Listed from the last group to the first: the list's order, not the table's.
+        rows.insert(rows.begin(), i);
+    }
+    std::int64_t planned = 0;
+    for (const int i : rows) {
+        const std::string name = "g" + std::to_string(i);
+        const bool goes = i % 5 != 0 && i % 7 != 0;
+        planned += goes;
+        expected.push_back({m_folder / (name + "/a"), ReportStatus::NotDeleted});
+        expected.push_back(
+            {m_folder / (name + "/b"), goes ? ReportStatus::Planned : ReportStatus::NotDeleted});
+    }
+    std::vector<std::string> refused;
+    func::BulkDeleteCalls calls = Calls();
+    calls.MemberRefused = [&](const std::string& path, const std::error_code&) {
+        refused.push_back(path);
+    };
+    func::BulkProgress progress;
+    const func::BulkDeletePlan plan = func::PreviewBulkDelete(
+        rows, table, m_noDelList, platform::SystemCodePage(), func::KeepRule::FirstFound, calls,
+        progress, std::atomic<bool>{false});
+    EXPECT_EQ(m_report, expected);
+    EXPECT_EQ(plan.Files, planned);
+    EXPECT_EQ(refused.size(), static_cast<std::size_t>(kGroups) - planned);
+    EXPECT_EQ(progress.FilesDone.load(), 2 * kGroups);
+
+    m_report.clear();
+    std::atomic<bool> stop{false};
+    calls.AddReportRow = [&](const std::string& path, ReportStatus status,
+                             const platform::TrashedFile&) {
+        m_report.push_back({path, status});
+        if (m_report.size() == 2 * 300 + 1) {  // in the middle of a group
+            stop = true;
+        }
+    };
+    func::PreviewBulkDelete(rows, table, m_noDelList, platform::SystemCodePage(),
+                            func::KeepRule::FirstFound, calls, progress, stop);
+    ASSERT_EQ(m_report.size(), 2u * 301);
+    EXPECT_EQ(m_report, Rows(expected.begin(), expected.begin() + 2 * 301));
+}
+
 }  // namespace
