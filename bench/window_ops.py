@@ -129,12 +129,16 @@ def tasks(pid):
     file dialog's, say), a file operation's thread keeps the program's name."""
     found = set()
     try:
-        for task in os.listdir("/proc/%d/task" % pid):
+        listed = os.listdir("/proc/%d/task" % pid)
+    except FileNotFoundError:
+        return found
+    for task in listed:
+        try:
             with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
                 if comm.read().strip() == "dopplet":
                     found.add(int(task))
-    except FileNotFoundError:
-        pass
+        except (FileNotFoundError, ProcessLookupError):  # a thread that has just ended
+            pass
     return found
 
 

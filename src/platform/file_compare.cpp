@@ -18,27 +18,26 @@ bool HaveSameBytes(const FileReader& first, const FileReader& second) {
     if (!first.IsOpen() || !second.IsOpen() || first.Size() != second.Size()) {
         return false;
     }
-    // A small file fits whole with a byte to spare, so that one read finds its end too: the
-    // buffers are only as large as that, and never cleared (a bulk delete compares many small
-    // files, each with buffers of its own).
+    // Both are read as far as their size when they were opened, and each read must give all the
+    // bytes asked for: a file cut short since fails the compare. The buffers are only as large as
+    // a small file, and never cleared (a bulk delete compares many small files, each with buffers
+    // of its own).
     constexpr std::int64_t kChunk = 256 * 1024;
-    const auto chunk = static_cast<std::size_t>(std::min(kChunk, first.Size() + 1));
+    const std::int64_t size = first.Size();
+    const auto chunk = static_cast<std::size_t>(std::min(kChunk, size));
     const auto buffers = std::make_unique_for_overwrite<unsigned char[]>(2 * chunk);
     unsigned char* const left = buffers.get();
     unsigned char* const right = left + chunk;
-    for (std::int64_t offset = 0;;) {
-        const std::int64_t got = first.ReadAt(offset, left, chunk);
-        if (got < 0 || second.ReadAt(offset, right, chunk) != got ||
-            std::memcmp(left, right, static_cast<std::size_t>(got)) != 0) {
+    for (std::int64_t offset = 0; offset < size;) {
+        const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(kChunk, size - offset));
+        const auto bytes = static_cast<std::size_t>(want);
+        if (first.ReadAt(offset, left, bytes) != want ||
+            second.ReadAt(offset, right, bytes) != want || std::memcmp(left, right, bytes) != 0) {
             return false;
         }
-        offset += got;
-        if (got < static_cast<std::int64_t>(chunk)) {
-            // A short read is the end of both; a file that ended before its size as opened was
-            // cut short.
-            return offset == first.Size();
-        }
+        offset += want;
     }
+    return true;
 }
 
 }  // namespace platform

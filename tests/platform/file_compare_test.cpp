@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -49,6 +50,24 @@ TEST(HaveSameBytes, TrueOnlyForTwoReadableFilesWithEqualBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         EXPECT_EQ(HaveSameBytes(folder.Path(c.a), folder.Path(c.b)), c.same);
+    }
+}
+
+// The compare reads the files as they were opened: one cut short since fails it, at the start,
+// in the middle or at the very end.
+TEST(HaveSameBytes, AnOpenFileCutShortSinceIsNotTheSame) {
+    TempFolder folder;
+    const std::string bytes(600 * 1024, 'x');
+    WriteFile(folder.Path("a"), bytes);
+    for (const off_t cut : {off_t{0}, off_t{300 * 1024}, static_cast<off_t>(bytes.size() - 1)}) {
+        SCOPED_TRACE(cut);
+        WriteFile(folder.Path("b"), bytes);
+        const FileReader a(folder.Path("a"));
+        const FileReader b(folder.Path("b"));
+        ASSERT_TRUE(HaveSameBytes(a, b));
+        ASSERT_EQ(truncate(folder.Path("b").c_str(), cut), 0);
+        EXPECT_FALSE(HaveSameBytes(a, b));
+        EXPECT_FALSE(HaveSameBytes(b, a));
     }
 }
 
