@@ -55,36 +55,59 @@ std::vector<const search::ResultMember*> Survivors(const std::vector<search::Res
     return survivors;
 }
 
-// The delete rests on the files that stay: unless every one of them is still there, unchanged,
-// the group is no longer known to hold a copy of what would be deleted.
-bool SurvivorsAreAsFound(const std::vector<const search::ResultMember*>& survivors,
-                         const BulkDeleteCalls& calls) {
-    return !survivors.empty() &&
-           std::all_of(survivors.begin(), survivors.end(), [&](const search::ResultMember* kept) {
-               return IsFileAsFound(*kept, calls.ReadFileStamp(kept->FullPath()));
-           });
-}
+// The files that a group keeps, on which its deletes rest: unless every one of them is still
+// there, unchanged, the group is no longer known to hold a copy of what would be deleted. The
+// first is opened once for all the group's checks (most groups keep one file): what its handle
+// says of it is what its check relies on, and its bytes are what each copy is compared with
+// first. Any other is looked at by its path.
+class KeptFiles {
+  public:
+    KeptFiles(std::vector<const search::ResultMember*> members, const BulkDeleteCalls& calls)
+        : m_members(std::move(members)) {
+        if (m_members.empty()) {
+            return;
+        }
+        const std::string firstPath = m_members.front()->FullPath();
+        m_first = platform::FileReader(firstPath);
+        // One that cannot be opened may still be the file found, only unreadable: its stamp says.
+        m_asFound =
+            IsFileAsFound(*m_members.front(), m_first.IsOpen() ? std::optional(m_first.Stamp())
+                                                               : calls.ReadFileStamp(firstPath));
+        for (std::size_t i = 1; i < m_members.size() && m_asFound; ++i) {
+            m_asFound = IsFileAsFound(*m_members[i], calls.ReadFileStamp(m_members[i]->FullPath()));
+        }
+    }
 
-// A member may go only while a file that stays holds its very bytes: a name match says nothing
-// of the contents, and a kept file may have been rewritten without a trace in its stamp.
-bool HasCopyThatStays(const platform::FileReader& copy,
-                      const std::vector<const search::ResultMember*>& survivors,
-                      const BulkDeleteCalls& calls) {
-    return std::any_of(survivors.begin(), survivors.end(), [&](const search::ResultMember* kept) {
-        return calls.HaveSameBytes(copy, kept->FullPath());
-    });
-}
+    const std::vector<const search::ResultMember*>& Members() const { return m_members; }
+    bool AsFound() const { return m_asFound; }
+
+    // A copy may go only while a file that stays holds its very bytes: a name match says nothing
+    // of the contents, and a kept file may have been rewritten without a trace in its stamp.
+    bool HoldBytesOf(const platform::FileReader& copy, const BulkDeleteCalls& calls) const {
+        if (calls.HaveSameBytes(copy, m_first)) {
+            return true;
+        }
+        return std::any_of(
+            m_members.begin() + 1, m_members.end(), [&](const search::ResultMember* kept) {
+                return calls.HaveSameBytes(copy, platform::FileReader(kept->FullPath()));
+            });
+    }
+
+  private:
+    std::vector<const search::ResultMember*> m_members;
+    platform::FileReader m_first;
+    bool m_asFound = false;
+};
 
 // Checked right before the delete: a file changed or replaced since the search is not the copy
 // the user was shown, and must not go. Clear when it may go, else why not.
-std::error_code WhyNotGo(const search::ResultMember& member, bool survivorsSafe,
-                         const std::vector<const search::ResultMember*>& survivors,
+std::error_code WhyNotGo(const search::ResultMember& member, const KeptFiles& kept,
                          const BulkDeleteCalls& calls) {
-    const std::string path = member.FullPath();
-    if (!survivorsSafe) {
-        return survivors.empty() ? LinkRefusal::NoKeptCopy : LinkRefusal::KeptChanged;
+    if (!kept.AsFound()) {
+        return kept.Members().empty() ? LinkRefusal::NoKeptCopy : LinkRefusal::KeptChanged;
     }
     // One open serves the look at the file and the compare of its bytes: they are of one file.
+    const std::string path = member.FullPath();
     const platform::FileReader copy(path);
     if (!copy.IsOpen()) {
         // Either it is not the file the search found, or it cannot be read.
@@ -94,23 +117,22 @@ std::error_code WhyNotGo(const search::ResultMember& member, bool survivorsSafe,
     if (!IsFileAsFound(member, copy.Stamp())) {
         return LinkRefusal::MemberChanged;
     }
-    if (!HasCopyThatStays(copy, survivors, calls)) {
+    if (!kept.HoldBytesOf(copy, calls)) {
         return LinkRefusal::BytesDiffer;
     }
     return {};
 }
 
 // The preview's check of one surplus copy, for the action of `calls`.
-std::error_code WhyNotPlanned(const search::ResultMember& member, bool survivorsSafe,
-                              const std::vector<const search::ResultMember*>& survivors,
+std::error_code WhyNotPlanned(const search::ResultMember& member, const KeptFiles& kept,
                               const BulkDeleteCalls& calls) {
     if (!calls.Link) {
-        return WhyNotGo(member, survivorsSafe, survivors, calls);
+        return WhyNotGo(member, kept, calls);
     }
-    if (survivors.empty()) {
+    if (kept.Members().empty()) {
         return LinkRefusal::NoKeptCopy;
     }
-    return CheckLinkMember(*survivors.front(), member, *calls.Link, calls.LinkSystem);
+    return CheckLinkMember(*kept.Members().front(), member, *calls.Link, calls.LinkSystem);
 }
 
 void ReportRefusal(const BulkDeleteCalls& calls, const std::string& path,
@@ -129,8 +151,7 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
     if (std::none_of(group.Members.begin(), group.Members.end(), IsMarked)) {
         return deletedSlots;
     }
-    const std::vector<const search::ResultMember*> survivors = Survivors(group);
-    const bool survivorsSafe = SurvivorsAreAsFound(survivors, calls);
+    const KeptFiles kept(Survivors(group), calls);
     // The links point at the first survivor, whose stamp the replacements keep up to date (a new
     // name sets its change time).
     const auto firstSurvivor = std::find_if(
@@ -173,7 +194,7 @@ std::vector<std::pair<int, platform::TrashedFile>> DeleteMarkedMembers(
                 trashed = linked.Trashed;
             }
         } else {
-            why = WhyNotGo(member, survivorsSafe, survivors, calls);
+            why = WhyNotGo(member, kept, calls);
             if (!why) {
                 const platform::TrashResult result = calls.DeletePath(path);
                 why = result.Error;
@@ -351,8 +372,7 @@ std::vector<PlannedMember> CheckGroups(std::span<const int> groups,
         }
         const std::vector<search::ResultMember>& members = table.Group(index).Members;
         const std::vector<bool> kept = ChooseKeptMembers(members, keepRule, noDelList, codePage);
-        const std::vector<const search::ResultMember*> survivors = Survivors(members, kept);
-        const bool survivorsSafe = SurvivorsAreAsFound(survivors, calls);
+        const KeptFiles keptFiles(Survivors(members, kept), calls);
         bool first = true;
         for (std::size_t slot = 0; slot < members.size(); ++slot) {
             if (members[slot].IsFree()) {
@@ -360,8 +380,7 @@ std::vector<PlannedMember> CheckGroups(std::span<const int> groups,
             }
             planned.push_back(
                 {&members[slot], std::exchange(first, false), kept[slot],
-                 kept[slot] ? std::error_code()
-                            : WhyNotPlanned(members[slot], survivorsSafe, survivors, calls)});
+                 kept[slot] ? std::error_code() : WhyNotPlanned(members[slot], keptFiles, calls)});
         }
     }
     return planned;

@@ -41,15 +41,15 @@ struct BulkDeleteCalls {
     std::function<platform::TrashResult(const std::string& path)> DeletePath;
     // Takes what the walk did to a group, once per group, right after the group's deletes.
     std::function<void(WalkedGroup&& walked)> GroupWalked;
-    // Looks at a file that stays again right before the delete relies on it. (A copy that goes
-    // is opened instead: its stamp is what the open handle says.)
+    // Looks at a file again right before the delete relies on it, where the file is not open
+    // (an open file's stamp is what its handle says).
     std::function<std::optional<platform::FileStamp>(const std::string& path)> ReadFileStamp =
         platform::ReadFileStamp;
-    // True when the open copy and the file at `keptPath` can be read to their end and hold the
-    // same bytes.
-    std::function<bool(const platform::FileReader& copy, const std::string& keptPath)>
-        HaveSameBytes = [](const platform::FileReader& copy, const std::string& keptPath) {
-            return platform::HaveSameBytes(copy, keptPath);
+    // True when the open copy and the open kept file can be read to their end and hold the same
+    // bytes.
+    std::function<bool(const platform::FileReader& copy, const platform::FileReader& kept)>
+        HaveSameBytes = [](const platform::FileReader& copy, const platform::FileReader& kept) {
+            return platform::HaveSameBytes(copy, kept);
         };
 
     // The action on each surplus copy: none, the delete; a link kind, the replacement with a link

@@ -7,11 +7,7 @@
 namespace platform {
 
 bool HaveSameBytes(const std::string& a, const std::string& b) {
-    return HaveSameBytes(FileReader(a), b);
-}
-
-bool HaveSameBytes(const FileReader& a, const std::string& b) {
-    return HaveSameBytes(a, FileReader(b));
+    return HaveSameBytes(FileReader(a), FileReader(b));
 }
 
 bool HaveSameBytes(const FileReader& first, const FileReader& second) {

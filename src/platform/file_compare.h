@@ -10,9 +10,8 @@ namespace platform {
 // cannot be opened or read, or that ends early, makes the answer false.
 bool HaveSameBytes(const std::string& a, const std::string& b);
 
-// The same for a file that is open already, so that what its handle says of it (its stamp) and
-// the bytes compared are of one file.
-bool HaveSameBytes(const FileReader& a, const std::string& b);
+// The same for files that are open already, so that what their handles say of them (their
+// stamps) and the bytes compared are of the same files.
 bool HaveSameBytes(const FileReader& a, const FileReader& b);
 
 }  // namespace platform

@@ -118,7 +118,8 @@ class KilledRun {
             moment('S');
             return platform::ReadFileStamp(path);
         };
-        calls.HaveSameBytes = [&](const platform::FileReader& copy, const std::string& kept) {
+        calls.HaveSameBytes = [&](const platform::FileReader& copy,
+                                  const platform::FileReader& kept) {
             moment('B');
             return platform::HaveSameBytes(copy, kept);
         };

@@ -285,7 +285,9 @@ TEST_F(BulkDelete, SparesTheCopiesOfAKeptFileRewrittenWithItsOldStamp) {
 TEST_F(BulkDelete, SparesAMemberThatCannotBeReadToItsEnd) {
     search::ResultGroup group = MakeGroup({"a/x", "b/x"});
     func::BulkDeleteCalls calls = Calls();
-    calls.HaveSameBytes = [](const platform::FileReader&, const std::string&) { return false; };
+    calls.HaveSameBytes = [](const platform::FileReader&, const platform::FileReader&) {
+        return false;
+    };
     func::WalkGroup(group, m_noDelList, platform::SystemCodePage(), calls);
     EXPECT_TRUE(m_deleteAttempts.empty());
     EXPECT_EQ(m_report.back(), (ReportRow{m_folder / "b/x", ReportStatus::DeleteFailed}));
