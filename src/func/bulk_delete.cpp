@@ -64,7 +64,8 @@ class KeptFiles {
   public:
     KeptFiles(std::vector<const search::ResultMember*> members, const BulkDeleteCalls& calls)
         : m_members(std::move(members)) {
-        if (m_members.empty()) {
+        // A replacement with a link checks the kept file itself, right before it acts.
+        if (m_members.empty() || calls.Link) {
             return;
         }
         const std::string firstPath = m_members.front()->FullPath();

@@ -25,7 +25,7 @@ bool HaveSameBytes(const FileReader& first, const FileReader& second) {
     unsigned char* const left = buffers.get();
     unsigned char* const right = left + chunk;
     for (std::int64_t offset = 0; offset < size;) {
-        const auto want = static_cast<std::int64_t>(std::min<std::int64_t>(kChunk, size - offset));
+        const std::int64_t want = std::min(kChunk, size - offset);
         const auto bytes = static_cast<std::size_t>(want);
         if (first.ReadAt(offset, left, bytes) != want ||
             second.ReadAt(offset, right, bytes) != want || std::memcmp(left, right, bytes) != 0) {
